@@ -1,0 +1,221 @@
+/* liborvunic public interface: shared types, status codes and every exported family.
+ * Plain C ABI; compiles as C99 and as C++. */
+#ifndef ORVUNIC_H
+#define ORVUNIC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define ORV_EXTERN_C extern "C"
+#else
+#define ORV_EXTERN_C
+#endif
+
+/* One calling convention for every export and every host callback (the platform default here). */
+#define ORV_CALL
+
+#if defined(ORV_BUILDING_LIBRARY) && defined(__GNUC__)
+#define ORV_API ORV_EXTERN_C __attribute__((visibility("default")))
+#else
+#define ORV_API ORV_EXTERN_C
+#endif
+
+/* ------------------------------------------------------------------------------------------ */
+/* Shared types                                                                                */
+
+/* One UTF-16 code unit. Strings (unistr) are pointers to the first unit of a zero-ended run. */
+typedef uint16_t unichar;
+
+/* Request record for every handle-getting operation. */
+typedef struct I18nRequest {
+    int32_t requestKey1; /* default 1; for a localization file: write back changes at close */
+    int32_t requestKey2; /* default 0 */
+    int32_t storeType;   /* 0 installation tree, 1 current directory, 2 caller's directory */
+} I18nRequest;
+
+/* Cache state record of the unidebug_* queries: seven signed 32-bit fields. */
+typedef struct CacheState {
+    int32_t field1;
+    int32_t field2;
+    int32_t field3;
+    int32_t field4;
+    int32_t field5;
+    int32_t field6;
+    int32_t field7;
+} CacheState;
+
+/* Handles are owned by the caller until the matching HandleFree; their layout is internal. */
+typedef struct UniconvHandle UniconvHandle;
+typedef struct UnisortHandle UnisortHandle;
+typedef struct I18nuniHandle I18nuniHandle;
+
+/* Host callbacks (memory and locks). */
+typedef void* (ORV_CALL *unimem_AllocFn)(uint32_t size);
+typedef void* (ORV_CALL *unimem_ReallocFn)(void* block, uint32_t size);
+typedef void (ORV_CALL *unimem_FreeFn)(void* block);
+typedef int32_t (ORV_CALL *unisem_CreateFn)(uint32_t* lockSlot);
+typedef void (ORV_CALL *unisem_DestroyFn)(uint32_t lock);
+typedef int32_t (ORV_CALL *unisem_LockFn)(uint32_t lock);
+typedef void (ORV_CALL *unisem_SpareFn)(uint32_t lock);
+typedef int32_t (ORV_CALL *unisem_UnlockFn)(uint32_t lock);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Status codes: 1 is success, negative values are errors in one numbering for the library.   */
+
+enum {
+    ORV_OK = 1,
+
+    /* frame, resource files, caches, localization files */
+    ORV_E_NULL_HANDLE = -456,          /* null handle or cache entry, or nothing loaded */
+    ORV_E_NO_MEMORY = -457,
+    ORV_E_CANNOT_CREATE = -458,        /* cannot create/open for writing; creator name too long */
+    ORV_E_FILE_EXISTS = -459,
+    ORV_E_BAD_KEY_NAME = -460,         /* key null or too long; null iteration record */
+    ORV_E_BAD_SECTION_NAME = -461,
+    ORV_E_NOT_OPEN = -462,             /* not open, or attached in a conflicting way */
+    ORV_E_FILE_TOO_SHORT = -463,
+    ORV_E_INVALID_FILE = -464,         /* magic, byte-order mark, offsets or counts */
+    ORV_E_ALREADY_OPEN = -465,
+    ORV_E_KEY_TOO_LONG_FOR_BUFFER = -467,
+    ORV_E_VALUE_TOO_LONG_FOR_BUFFER = -468,
+    ORV_E_NO_SUCH_KEY = -469,
+    ORV_E_NO_SUCH_SECTION = -470,
+    ORV_E_KEY_EXISTS = -471,
+    ORV_E_SECTION_EXISTS = -472,
+    ORV_E_NO_MORE_KEYS = -473,
+    ORV_E_WRITE_FAILED = -474,
+    ORV_E_INCONSISTENT = -475,         /* inconsistent image at write-back; entry without users */
+    ORV_E_NO_KEY_ENTRY = -476,
+    ORV_E_BAD_VALUE = -477,            /* value null or too long, new section name null, null buffer */
+    ORV_E_BAD_RESOURCE_NAME = -478,    /* name null, path too long, path not 8-bit */
+    ORV_E_CANNOT_OPEN = -479,
+    ORV_E_READ_ONLY = -480,
+    ORV_E_BAD_DIRECTORY = -481,        /* root, directory part, missing name, store type */
+    ORV_E_CANNOT_MAKE_DIR = -482,
+    ORV_E_NULL_REQUEST = -483,
+    ORV_E_BAD_ARGUMENT = -484,         /* null buffer, size below 1, unknown resource kind */
+    ORV_E_NOT_FOUND = -485,            /* cache miss, internal only */
+    ORV_E_IN_USE = -486,               /* cache cleared but entries still in use */
+    ORV_E_BAD_OPEN_MODE = -488,
+    ORV_E_LOCK_FAILED = -489,
+    ORV_E_NULL_STATE = -491,
+
+    /* text transforms */
+    ORV_E_BUFFER_TOO_SMALL = -600,
+    ORV_E_BAD_RADIX = -601,
+    ORV_E_BAD_WIDTH = -602,
+    ORV_E_NOT_DIGIT = -603,
+    ORV_E_DIGIT_TOO_BIG = -604,
+    ORV_E_BAD_VARIANT = -605,
+
+    /* fallback conversion */
+    ORV_E_FALLBACK_TOO_SMALL = -650,
+
+    /* collation */
+    ORV_E_BAD_COLLATION = -701,
+    ORV_E_NULL_COLLATION = -702,
+    ORV_E_SORTKEY_TOO_SMALL = -703,
+
+    /* character set conversion */
+    ORV_E_CONV_TOO_SMALL = -1327,      /* destination too small, source not converted to its end */
+    ORV_E_CONV_SUBSTITUTED = -1328,    /* unconvertible character substituted or stopped at */
+    ORV_E_CONV_MULTI_UNIT = -1329,
+    ORV_E_CONV_NULL_HANDLE = -1330,
+    ORV_E_CONV_NO_MEMORY = -1331,
+    ORV_E_CONV_NO_CONVERTER = -1332,
+    ORV_E_CONV_MALFORMED = -1333,      /* malformed source, or U+FFFF */
+    ORV_E_CONV_FFFE = -1334,
+    ORV_E_CONV_NO_RECORD = -1335,      /* internal only */
+    ORV_E_CONV_LOCK_FAILED = -1337,
+    ORV_E_CONV_TABLES_IN_USE = -1338,
+    ORV_E_CONV_NO_TABLE = -1339,
+    ORV_E_CONV_BAD_DEST = -1340,
+    ORV_E_CONV_NO_ENGINE = -1341,
+    ORV_E_CONV_TOO_SMALL_UNCONV = -1342 /* destination too small and an unconvertible met */
+};
+
+/* ------------------------------------------------------------------------------------------ */
+/* Library frame: memory and lock callbacks, version                                           */
+
+ORV_API void ORV_CALL unimem_RegisterCallbacks(unimem_AllocFn allocFn, unimem_ReallocFn reallocFn,
+                                               unimem_FreeFn freeFn);
+ORV_API int32_t ORV_CALL unisem_RegisterCallbacks(unisem_CreateFn lockCreateFn,
+                                                  unisem_DestroyFn lockDestroyFn,
+                                                  unisem_LockFn lockFn, unisem_SpareFn lockSpareFn,
+                                                  unisem_UnlockFn unlockFn);
+ORV_API void ORV_CALL universn_GetLibVersion(uint16_t* major, uint16_t* minor);
+
+/* UTF-16 string functions: code units, no allocation, no null arguments. */
+ORV_API unichar* ORV_CALL unistrcpy(unichar* dst, const unichar* src);
+ORV_API unichar* ORV_CALL unistrncpy(unichar* dst, const unichar* src, uint32_t n);
+ORV_API unichar* ORV_CALL unistrncpynozip(unichar* dst, const unichar* src, uint32_t n);
+ORV_API unichar* ORV_CALL unistrcat(unichar* dst, const unichar* src);
+ORV_API unichar* ORV_CALL unistrncat(unichar* dst, const unichar* src, uint32_t n);
+ORV_API int32_t ORV_CALL unistrcmp(const unichar* s1, const unichar* s2);
+ORV_API int32_t ORV_CALL unistrncmp(const unichar* s1, const unichar* s2, uint32_t n);
+ORV_API int32_t ORV_CALL unistrcmpscalar(const unichar* s1, const unichar* s2);
+ORV_API int32_t ORV_CALL unistrncmpscalar(const unichar* s1, const unichar* s2, uint32_t n);
+ORV_API unichar* ORV_CALL unistrchr(const unichar* s, uint32_t c);
+ORV_API unichar* ORV_CALL unistrrchr(const unichar* s, uint32_t c);
+ORV_API uint32_t ORV_CALL unistrspn(const unichar* s, const unichar* accept);
+ORV_API uint32_t ORV_CALL unistrcspn(const unichar* s, const unichar* reject);
+ORV_API unichar* ORV_CALL unistrpbrk(const unichar* s, const unichar* accept);
+ORV_API unichar* ORV_CALL unistrstr(const unichar* haystack, const unichar* needle);
+ORV_API uint32_t ORV_CALL unistrlen(const unichar* s);
+
+/* Byte order: in-place reversal of one value. */
+ORV_API void ORV_CALL i18nswap_SwapOneShort(void* value);
+ORV_API void ORV_CALL i18nswap_SwapOneLong(void* value);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Each family below is kept between its BEGIN and END lines.                                 */
+
+/* --- BEGIN resource --- */
+/* --- END resource --- */
+
+
+/* --- BEGIN conv --- */
+/* --- END conv --- */
+
+
+/* --- BEGIN cset --- */
+/* --- END cset --- */
+
+
+/* --- BEGIN fallback --- */
+/* --- END fallback --- */
+
+
+/* --- BEGIN sort --- */
+/* --- END sort --- */
+
+
+/* --- BEGIN ctype --- */
+/* --- END ctype --- */
+
+
+/* --- BEGIN normalize --- */
+/* --- END normalize --- */
+
+
+/* --- BEGIN arabic --- */
+/* --- END arabic --- */
+
+
+/* --- BEGIN i18n --- */
+/* --- END i18n --- */
+
+
+/* --- BEGIN compose --- */
+/* --- END compose --- */
+
+
+/* --- BEGIN lang --- */
+/* --- END lang --- */
+
+
+/* --- BEGIN compress --- */
+/* --- END compress --- */
+
+#endif /* ORVUNIC_H */

@@ -1,0 +1,175 @@
+// UTF-16 counterparts of the standard string functions. They work on code units; only the two
+// scalar comparisons look at surrogates, to order strings by code point.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "frame.h"
+
+#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+
+namespace {
+
+// Remaps a unit so that plain comparison gives code point order: surrogates after U+FFFF.
+inline int32_t ScalarOrder(uint32_t u) {
+    if (u >= 0xD800 && u <= 0xDFFF) return int32_t(u + 0x2000);
+    if (u >= 0xE000) return int32_t(u - 0x800);
+    return int32_t(u);
+}
+
+inline int32_t Sign(uint32_t a, uint32_t b) { return a > b ? 1 : -1; }
+
+// Index of the first unit where the strings differ or both end; reads at most n units.
+inline uint32_t FirstDifference(const unichar* s1, const unichar* s2, uint32_t n) {
+    uint32_t i = 0;
+    while (i < n && s1[i] == s2[i] && s1[i] != 0) ++i;
+    return i;
+}
+
+}  // namespace
+
+ORV_API unichar* unistrcpy(unichar* dst, const unichar* src) {
+    std::memcpy(dst, src, (unistrlen(src) + 1) * sizeof(unichar));
+    return dst;
+}
+
+ORV_API unichar* unistrncpy(unichar* dst, const unichar* src, uint32_t n) {
+    uint32_t i = 0;
+    for (; i < n && src[i] != 0; ++i) dst[i] = src[i];
+    for (; i < n; ++i) dst[i] = 0;
+    return dst;
+}
+
+ORV_API unichar* unistrncpynozip(unichar* dst, const unichar* src, uint32_t n) {
+    uint32_t i = 0;
+    for (; i < n && src[i] != 0; ++i) dst[i] = src[i];
+    if (i < n) dst[i] = 0;
+    return dst;
+}
+
+ORV_API unichar* unistrcat(unichar* dst, const unichar* src) {
+    unistrcpy(dst + unistrlen(dst), src);
+    return dst;
+}
+
+ORV_API unichar* unistrncat(unichar* dst, const unichar* src, uint32_t n) {
+    unistrncpynozip(dst + unistrlen(dst), src, n);
+    return dst;
+}
+
+// The vector loads may read past the terminator, never past the page that holds it.
+ORV_API ORV_NO_ASAN int32_t unistrcmp(const unichar* s1, const unichar* s2) {
+    uint32_t i = 0;
+    // Eight units at a time while both blocks are equal and hold no terminator. Loads stay
+    // within the 16-byte block of each string's current position only when aligned, so the
+    // vector step runs only while neither load can cross a page.
+    for (;;) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(s1 + i), b = reinterpret_cast<uintptr_t>(s2 + i);
+        if (((a & 4095) > 4096 - 16) || ((b & 4095) > 4096 - 16)) break;
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + i));
+        __m128i bad = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(x, y), _mm_set1_epi16(-1)),
+                                   _mm_cmpeq_epi16(x, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(bad) != 0) break;
+        i += 8;
+    }
+    i += FirstDifference(s1 + i, s2 + i, UINT32_MAX);
+    if (s1[i] == s2[i]) return 0;
+    return Sign(s1[i], s2[i]);
+}
+
+ORV_API int32_t unistrncmp(const unichar* s1, const unichar* s2, uint32_t n) {
+    uint32_t i = FirstDifference(s1, s2, n);
+    if (i == n || s1[i] == s2[i]) return 0;
+    return Sign(s1[i], s2[i]);
+}
+
+ORV_API int32_t unistrcmpscalar(const unichar* s1, const unichar* s2) {
+    uint32_t i = FirstDifference(s1, s2, UINT32_MAX);
+    if (s1[i] == s2[i]) return 0;
+    return ScalarOrder(s1[i]) > ScalarOrder(s2[i]) ? 1 : -1;
+}
+
+ORV_API int32_t unistrncmpscalar(const unichar* s1, const unichar* s2, uint32_t n) {
+    uint32_t i = FirstDifference(s1, s2, n);
+    if (i == n || s1[i] == s2[i]) return 0;
+    return ScalarOrder(s1[i]) > ScalarOrder(s2[i]) ? 1 : -1;
+}
+
+ORV_API unichar* unistrchr(const unichar* s, uint32_t c) {
+    const unichar u = unichar(c);
+    if (u == 0) return nullptr;
+    for (; *s != 0; ++s)
+        if (*s == u) return const_cast<unichar*>(s);
+    return nullptr;
+}
+
+ORV_API unichar* unistrrchr(const unichar* s, uint32_t c) {
+    const unichar u = unichar(c);
+    const unichar* last = nullptr;
+    if (u == 0) return nullptr;
+    for (; *s != 0; ++s)
+        if (*s == u) last = s;
+    return const_cast<unichar*>(last);
+}
+
+namespace {
+inline bool Contains(const unichar* set, unichar u) {
+    for (; *set != 0; ++set)
+        if (*set == u) return true;
+    return false;
+}
+}  // namespace
+
+ORV_API uint32_t unistrspn(const unichar* s, const unichar* accept) {
+    uint32_t n = 0;
+    while (s[n] != 0 && Contains(accept, s[n])) ++n;
+    return n;
+}
+
+ORV_API uint32_t unistrcspn(const unichar* s, const unichar* reject) {
+    uint32_t n = 0;
+    while (s[n] != 0 && !Contains(reject, s[n])) ++n;
+    return n;
+}
+
+ORV_API unichar* unistrpbrk(const unichar* s, const unichar* accept) {
+    for (; *s != 0; ++s)
+        if (Contains(accept, *s)) return const_cast<unichar*>(s);
+    return nullptr;
+}
+
+ORV_API unichar* unistrstr(const unichar* haystack, const unichar* needle) {
+    const uint32_t hl = unistrlen(haystack), nl = unistrlen(needle);
+    if (nl > hl) return nullptr;
+    // An empty needle matches at the start, as strstr does.
+    if (nl == 0) return const_cast<unichar*>(haystack);
+    for (uint32_t pos = 0; pos <= hl - nl; ++pos) {
+        if (haystack[pos] != needle[0]) continue;
+        uint32_t k = 1;
+        while (k < nl && haystack[pos + k] == needle[k]) ++k;
+        if (k == nl) return const_cast<unichar*>(haystack + pos);
+    }
+    return nullptr;
+}
+
+ORV_API ORV_NO_ASAN uint32_t unistrlen(const unichar* s) {
+    const unichar* p = s;
+    // Step unit by unit to a 16-byte boundary, then scan aligned blocks (an aligned load never
+    // crosses a page, so reading past the terminator inside the block is safe).
+    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+        if (*p == 0) return uint32_t(p - s);
+        ++p;
+    }
+    if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        for (;;) {
+            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+            int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
+            if (mask != 0) return uint32_t(p - s) + uint32_t(__builtin_ctz(mask) >> 1);
+            p += 8;
+        }
+    }
+    while (*p != 0) ++p;
+    return uint32_t(p - s);
+}
