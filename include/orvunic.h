@@ -192,6 +192,75 @@ ORV_API void ORV_CALL i18nswap_SwapOneLong(void* value);
 
 
 /* --- BEGIN ctype --- */
+/* Character properties: the 32-bit property word of a character and tests on it. The unichar forms
+ * see the basic plane only; the pointer forms read a surrogate pair as one character. */
+ORV_API uint32_t ORV_CALL unictype_GetProperty(unichar c);
+ORV_API uint32_t ORV_CALL unictype_UTF16GetProperty(const unichar* p);
+ORV_API int32_t ORV_CALL unictype_GetBidiProperty(unichar c);
+ORV_API int32_t ORV_CALL unictype_UTF16GetBidiProperty(const unichar* p);
+ORV_API int32_t ORV_CALL unictype_HasProperty(const unichar* p, uint32_t mask);
+ORV_API int32_t ORV_CALL unictype_HasBidiProperty(const unichar* p, int32_t bidi);
+ORV_API int32_t ORV_CALL unictype_HasSQLProperty(const unichar* p, int32_t which);
+ORV_API int32_t ORV_CALL unictype_IsZeroWidth(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsSpace(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsWhiteSpace(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsISOControl(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsAlphabetic(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsIdeographic(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsComposite(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsNumeric(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsDecimalDigit(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsExtender(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsHexDigit(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsPaired(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsLeftOfPair(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsDash(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsHyphen(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsPunctuation(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsQuote(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsTerminal(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsCurrency(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsDiacritic(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsComposing(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsNonBreak(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsDelimiter(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsSQLIDStart(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsSQLIDPart(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsAlphaOrDigit(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsAlphaOrDiacritic(unichar c);
+ORV_API int32_t ORV_CALL unictype_IsAlphaOrApostrophe(unichar c);
+/* Code units at the start of s whose characters share a flag with mask (Span) or do not (CSpan). */
+ORV_API uint32_t ORV_CALL unictype_Span(const unichar* s, uint32_t mask);
+ORV_API uint32_t ORV_CALL unictype_CSpan(const unichar* s, uint32_t mask);
+
+/* Case mapping and folding: one-to-one, so the string forms work in place and keep the length. */
+ORV_API unichar ORV_CALL unictfrm_ToUpper(unichar c);
+ORV_API unichar ORV_CALL unictfrm_ToLower(unichar c);
+ORV_API void ORV_CALL unictfrm_StrToUpper(unichar* s);
+ORV_API void ORV_CALL unictfrm_StrToLower(unichar* s);
+ORV_API int32_t ORV_CALL unictfrm_IsUpper(unichar c);
+ORV_API int32_t ORV_CALL unictfrm_IsLower(unichar c);
+ORV_API int32_t ORV_CALL unictfrm_IsTitle(unichar c);
+ORV_API int32_t ORV_CALL unictfrm_UTF16IsUpper(const unichar* p);
+ORV_API int32_t ORV_CALL unictfrm_UTF16IsLower(const unichar* p);
+ORV_API int32_t ORV_CALL unictfrm_UTF16IsTitle(const unichar* p);
+ORV_API unichar ORV_CALL unictfrm_FoldASCII(unichar c);
+ORV_API void ORV_CALL unictfrm_StrFoldASCII(unichar* s);
+ORV_API unichar ORV_CALL unictfrm_FoldCZone(unichar c);
+ORV_API void ORV_CALL unictfrm_StrFoldCZone(unichar* s);
+
+/* Numeric values (-1: none; -2 from the int forms: not an integer, see the float forms), digit
+ * strings in radixes 2..16, and Soundex codes. */
+ORV_API int32_t ORV_CALL unictfrm_ToIntValue(unichar c);
+ORV_API int32_t ORV_CALL unictfrm_UTF16ToIntValue(const unichar* p);
+ORV_API int32_t ORV_CALL unictfrm_ToHexValue(unichar c);
+ORV_API int32_t ORV_CALL unictfrm_UTF16ToHexValue(const unichar* p);
+ORV_API double ORV_CALL unictfrm_ToFloatValue(unichar c);
+ORV_API double ORV_CALL unictfrm_UTF16ToFloatValue(const unichar* p);
+ORV_API int32_t ORV_CALL unictfrm_StrToInt(uint32_t* out, const unichar* s, int32_t radix);
+ORV_API int32_t ORV_CALL unictfrm_IntToStr(unichar* buf, int32_t bufLen, uint32_t value, int32_t radix,
+                                           uint32_t width);
+ORV_API int32_t ORV_CALL unictfrm_Soundex(char* out, int32_t outLen, const unichar* s, uint32_t variant);
 /* --- END ctype --- */
 
 
