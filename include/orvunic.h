@@ -172,6 +172,18 @@ ORV_API void ORV_CALL i18nswap_SwapOneLong(void* value);
 /* Each family below is kept between its BEGIN and END lines.                                 */
 
 /* --- BEGIN resource --- */
+/* Resource location and the handle caches' state queries. */
+ORV_API int32_t ORV_CALL i18nuni_RequestSetDefaults(I18nRequest* request);
+ORV_API int32_t ORV_CALL unidebug_GetCvtCacheState(CacheState* state);
+ORV_API int32_t ORV_CALL unidebug_GetSrtCacheState(CacheState* state);
+ORV_API int32_t ORV_CALL unidebug_GetMsgCacheState(CacheState* state);
+/* Cache clears: 1, ORV_E_LOCK_FAILED, or "still in use" (ORV_E_CONV_TABLES_IN_USE / ORV_E_IN_USE). */
+ORV_API int32_t ORV_CALL uniconv_CvtCacheClear(void);
+ORV_API int32_t ORV_CALL i18nuni_MsgCacheClear(void);
+ORV_API int32_t ORV_CALL unisort_SrtCacheClear(void);
+/* Plain 8-bit (ISO 8859-1) conversion; maxChars excludes the terminator. */
+ORV_API int32_t ORV_CALL uniconv_ToASCII(uint8_t* dst, int32_t maxChars, const unichar* src);
+ORV_API int32_t ORV_CALL uniconv_FromASCII(unichar* dst, int32_t maxChars, const uint8_t* src);
 /* --- END resource --- */
 
 
@@ -180,10 +192,19 @@ ORV_API void ORV_CALL i18nswap_SwapOneLong(void* value);
 
 
 /* --- BEGIN cset --- */
+/* Character set names: 8-bit ASCII names to character set identifiers and back. */
+ORV_API int32_t ORV_CALL unicset_GetIdFromName(const char* name, int32_t* id, int32_t* cls);
+ORV_API int32_t ORV_CALL unicset_GetNameFromId(int32_t id, char* dst, int32_t dstSize);
 /* --- END cset --- */
 
 
 /* --- BEGIN fallback --- */
+/* Fallback conversion: UTF-16 to readable ASCII (or Latin-1) approximations.
+ * flags bit 0: Latin-1 target; bit 1: one base character; bits 1 and 2: base letters only. */
+ORV_API int32_t ORV_CALL uniflbak_DataConvert(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                              uint32_t srcUnits, uint32_t flags);
+ORV_API int32_t ORV_CALL uniflbak_Convert(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                          uint32_t flags);
 /* --- END fallback --- */
 
 
@@ -273,18 +294,149 @@ ORV_API int32_t ORV_CALL unictfrm_Soundex(char* out, int32_t outLen, const unich
 
 
 /* --- BEGIN i18n --- */
+/* Localization files (.lcu): keys with string values, optionally grouped in named sections. */
+
+/* Caller's record for the key iteration; the position itself is kept in the handle. */
+typedef struct KeyIterRecord {
+    const unichar* section; /* in: section name, used when bySection is not 0 */
+    unichar* keyBuf;        /* in: receives the key name */
+    unichar* valueBuf;      /* in: receives the value */
+    int32_t reserved;
+    int32_t keyBufLen;      /* in: size of keyBuf in units */
+    int32_t valueBufLen;    /* in: size of valueBuf in units */
+    int32_t bySection;      /* in: 0 all keys, else only keys of section */
+    int32_t status;         /* out: status of the last fill (1, -467 or -468) */
+    int32_t needed;         /* out: 0 after a fill, else the missing units of the short buffer */
+} KeyIterRecord;
+
+/* Handles and files. mode: 0 read (shared), 1 update, 2 rewrite, 3 existence test. */
+ORV_API int32_t ORV_CALL i18nuni_HandleGet(const unichar* firstName, const unichar* dirName,
+                                           const unichar* fileName, const I18nRequest* request,
+                                           I18nuniHandle** out);
+ORV_API int32_t ORV_CALL i18nuni_HandleFree(I18nuniHandle* handle);
+ORV_API int32_t ORV_CALL i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode);
+ORV_API int32_t ORV_CALL i18nuni_FileClose(I18nuniHandle* handle);
+ORV_API int32_t ORV_CALL i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite,
+                                            const char* creator);
+
+/* Header settings of an open file. */
+ORV_API int32_t ORV_CALL i18nuni_GetVersion(I18nuniHandle* handle, uint16_t* out);
+ORV_API int32_t ORV_CALL i18nuni_GetStoreType(I18nuniHandle* handle, uint16_t* out);
+ORV_API int32_t ORV_CALL i18nuni_SetStoreType(I18nuniHandle* handle, uint16_t value);
+ORV_API int32_t ORV_CALL i18nuni_GetListSeparator(I18nuniHandle* handle, unichar* out);
+ORV_API int32_t ORV_CALL i18nuni_SetListSeparator(I18nuniHandle* handle, unichar value);
+ORV_API int32_t ORV_CALL i18nuni_GetEscape(I18nuniHandle* handle, unichar* out);
+ORV_API int32_t ORV_CALL i18nuni_SetEscape(I18nuniHandle* handle, unichar value);
+ORV_API int32_t ORV_CALL i18nuni_GetModuleId(I18nuniHandle* handle, uint32_t* out);
+ORV_API int32_t ORV_CALL i18nuni_SetModuleId(I18nuniHandle* handle, uint32_t value);
+
+/* Lookup. Key numbers are key names of 8 upper-case hexadecimal digits. */
+ORV_API int32_t ORV_CALL i18nuni_LookupByKey(I18nuniHandle* handle, const unichar* key,
+                                             unichar* valueBuf, int32_t bufLen);
+ORV_API int32_t ORV_CALL i18nuni_LookupByKeyNum(I18nuniHandle* handle, uint32_t keyNum,
+                                                unichar* valueBuf, int32_t bufLen);
+ORV_API int32_t ORV_CALL i18nuni_LookupBySection(I18nuniHandle* handle, const unichar* section,
+                                                 const unichar* key, unichar* valueBuf,
+                                                 int32_t bufLen);
+ORV_API int32_t ORV_CALL i18nuni_LookupByKeyImmed(const unichar* firstName, const unichar* dirName,
+                                                  const unichar* fileName, const unichar* key,
+                                                  unichar* valueBuf, int32_t bufLen);
+ORV_API int32_t ORV_CALL i18nuni_LookupByKeyNumImmed(const unichar* firstName,
+                                                     const unichar* dirName,
+                                                     const unichar* fileName, uint32_t keyNum,
+                                                     unichar* valueBuf, int32_t bufLen);
+ORV_API int32_t ORV_CALL i18nuni_LookupBySectionImmed(const unichar* firstName,
+                                                      const unichar* dirName,
+                                                      const unichar* fileName,
+                                                      const unichar* section, const unichar* key,
+                                                      unichar* valueBuf, int32_t bufLen);
+ORV_API int32_t ORV_CALL i18nuni_StrLenByKey(I18nuniHandle* handle, const unichar* key,
+                                             uint32_t* len);
+ORV_API int32_t ORV_CALL i18nuni_StrLenByKeyNum(I18nuniHandle* handle, uint32_t keyNum,
+                                                uint32_t* len);
+ORV_API int32_t ORV_CALL i18nuni_StrLenBySection(I18nuniHandle* handle, const unichar* section,
+                                                 const unichar* key, uint32_t* len);
+ORV_API int32_t ORV_CALL i18nuni_GetFirstKey(I18nuniHandle* handle, KeyIterRecord* rec);
+ORV_API int32_t ORV_CALL i18nuni_GetLastKey(I18nuniHandle* handle, KeyIterRecord* rec);
+ORV_API int32_t ORV_CALL i18nuni_GetNextKey(I18nuniHandle* handle, KeyIterRecord* rec);
+ORV_API int32_t ORV_CALL i18nuni_ConvertKeyNumToStr(uint32_t keyNum, unichar* buf, int32_t bufLen);
+
+/* Editing (files attached for update). */
+ORV_API int32_t ORV_CALL i18nuni_AddKey(I18nuniHandle* handle, const unichar* key,
+                                        const unichar* value);
+ORV_API int32_t ORV_CALL i18nuni_AddKeyNum(I18nuniHandle* handle, uint32_t keyNum,
+                                           const unichar* value);
+ORV_API int32_t ORV_CALL i18nuni_UpdateKey(I18nuniHandle* handle, const unichar* key,
+                                           const unichar* value);
+ORV_API int32_t ORV_CALL i18nuni_UpdateKeyNum(I18nuniHandle* handle, uint32_t keyNum,
+                                              const unichar* value);
+ORV_API int32_t ORV_CALL i18nuni_DeleteKey(I18nuniHandle* handle, const unichar* key);
+ORV_API int32_t ORV_CALL i18nuni_DeleteKeyNum(I18nuniHandle* handle, uint32_t keyNum);
+ORV_API int32_t ORV_CALL i18nuni_AddSection(I18nuniHandle* handle, const unichar* section);
+ORV_API int32_t ORV_CALL i18nuni_UpdateSection(I18nuniHandle* handle, const unichar* section,
+                                               const unichar* newName);
+ORV_API int32_t ORV_CALL i18nuni_DeleteSection(I18nuniHandle* handle, const unichar* section);
+ORV_API int32_t ORV_CALL i18nuni_AddKeyBySection(I18nuniHandle* handle, const unichar* section,
+                                                 const unichar* key, const unichar* value);
+ORV_API int32_t ORV_CALL i18nuni_UpdateKeyBySection(I18nuniHandle* handle,
+                                                    const unichar* section, const unichar* key,
+                                                    const unichar* value);
+ORV_API int32_t ORV_CALL i18nuni_DeleteKeyBySection(I18nuniHandle* handle,
+                                                    const unichar* section, const unichar* key);
 /* --- END i18n --- */
 
 
 /* --- BEGIN compose --- */
+/* Message arguments (at most nine, caller-owned strings) and composition of %1..%9 formats. */
+#define I18NARGS_MAGIC 0xBEEFBEEFu
+#define I18NARGS_MAX 9
+typedef struct I18nArgs {
+    uint32_t magic;                     /* I18NARGS_MAGIC once initialised */
+    int32_t last;                       /* index of the last argument from 0; -1 when empty */
+    const unichar* args[I18NARGS_MAX];  /* argument i (1..9) is args[i - 1] */
+} I18nArgs;
+
+ORV_API int32_t ORV_CALL i18nargs_init(I18nArgs* list);
+ORV_API int32_t ORV_CALL i18nargs_add_arg(I18nArgs* list, const unichar* arg);
+ORV_API int32_t ORV_CALL i18nargs_arg_count(I18nArgs* list);
+ORV_API const unichar* ORV_CALL i18nargs_get_arg(I18nArgs* list, int32_t position);
+ORV_API int32_t ORV_CALL i18nargs_replace_arg(I18nArgs* list, int32_t position, const unichar* arg);
+ORV_API int32_t ORV_CALL i18nargs_delete_arg(I18nArgs* list, int32_t position);
+ORV_API void ORV_CALL i18nargs_list_args(I18nArgs* list);
+ORV_API int32_t ORV_CALL i18nstrb_Compose(unichar* out, uint32_t outLen, const unichar* format,
+                                          const I18nArgs* list);
 /* --- END compose --- */
 
 
 /* --- BEGIN lang --- */
+/* Language identifiers: number to ISO locale name or product language name, and back. */
+ORV_API int32_t ORV_CALL unilang_GetLangIdFromISO(const char* name);
+ORV_API int32_t ORV_CALL unilang_GetLangIdFromOrvane(const char* name);
+ORV_API const char* ORV_CALL unilang_GetISONameFromLangID(int32_t id);
+ORV_API const char* ORV_CALL unilang_GetOrvaneNameFromLangID(int32_t id);
 /* --- END lang --- */
 
 
 /* --- BEGIN compress --- */
+/* Compact compression: runs of one 256-block packed two low bytes per unit, 0xFFFF as marker. */
+ORV_API int32_t ORV_CALL unicmprs_strCompress(unichar* dst, int32_t dstSize, const unichar* src,
+                                              const unichar** errPos);
+ORV_API uint32_t ORV_CALL unicmprs_strCompressInPlace(unichar* src, unichar** errPos);
+ORV_API int32_t ORV_CALL unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar* src,
+                                            const unichar** errPos);
+ORV_API int32_t ORV_CALL unicmprs_strLength(const unichar* src);
+ORV_API int32_t ORV_CALL unicmprs_strIsCompressed(const unichar* src);
+
+/* RCSU: byte stream with one movable 128-unit window, quotes and a two-byte Unicode mode. */
+ORV_API int32_t ORV_CALL unircsu_dataCompress(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                              int32_t srcLen, const unichar** errPos);
+ORV_API int32_t ORV_CALL unircsu_strCompress(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                             const unichar** errPos);
+ORV_API int32_t ORV_CALL unircsu_dataExpand(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                            int32_t srcLen, const uint8_t** errPos);
+ORV_API int32_t ORV_CALL unircsu_strExpand(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                           const uint8_t** errPos);
+ORV_API int32_t ORV_CALL unircsu_strLength(const uint8_t* src);
 /* --- END compress --- */
 
 #endif /* ORVUNIC_H */

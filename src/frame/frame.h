@@ -41,6 +41,9 @@ inline void WriteBE32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
+// A UTF-16 literal (u"...") seen as library units.
+inline const unichar* UL(const char16_t* s) { return reinterpret_cast<const unichar*>(s); }
+
 // Scoped hold of one of the four locks; ok() tells whether the lock was taken.
 class LockGuard {
 public:
