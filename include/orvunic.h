@@ -188,6 +188,66 @@ ORV_API int32_t ORV_CALL uniconv_FromASCII(unichar* dst, int32_t maxChars, const
 
 
 /* --- BEGIN conv --- */
+/* Character set conversion: handles, conversion operations, table files. Handles are owned by
+ * the caller until uniconv_HandleFree. Sizes count the destination's own units, terminator
+ * included. Results: ORV_OK or an ORV_E_* code. */
+typedef int32_t (ORV_CALL *uniconv_CustomToSFn)(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                                int32_t* written, void* context);
+typedef int32_t (ORV_CALL *uniconv_CustomFromSFn)(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                                  int32_t* written, void* context);
+ORV_API int32_t ORV_CALL uniconv_HandleGetU(int32_t charsetId, I18nRequest* request,
+                                            const unichar* userDir, const unichar* tableName,
+                                            UniconvHandle** out);
+ORV_API int32_t ORV_CALL uniconv_HandleGetR(int32_t charsetId, I18nRequest* request,
+                                            UniconvHandle** out);
+ORV_API int32_t ORV_CALL uniconv_HandleGet(int32_t charsetId, UniconvHandle** out);
+ORV_API int32_t ORV_CALL uniconv_HandleGetCustom(int32_t charsetId, uniconv_CustomToSFn toS,
+                                                 uniconv_CustomFromSFn fromS, void* context,
+                                                 int32_t expansionFactor, UniconvHandle** out);
+ORV_API int32_t ORV_CALL uniconv_HandleFree(UniconvHandle* handle);
+ORV_API int32_t ORV_CALL uniconv_GetExpansionFactor(UniconvHandle* handle, int32_t* out);
+ORV_API int32_t ORV_CALL uniconv_GetEncodingType(UniconvHandle* handle, int32_t* out);
+ORV_API int32_t ORV_CALL uniconv_SetSubstituteChar(UniconvHandle* handle, uint8_t c);
+ORV_API int32_t ORV_CALL uniconv_SetDBCSSubstituteChar(UniconvHandle* handle, uint16_t c);
+ORV_API int32_t ORV_CALL uniconv_SetProperties(UniconvHandle* handle, uint8_t bits);
+ORV_API int32_t ORV_CALL uniconv_unistrToS(UniconvHandle* handle, uint8_t* dst, int32_t dstSize,
+                                           const unichar* src, int32_t* written);
+ORV_API int32_t ORV_CALL uniconv_unistrFromS(UniconvHandle* handle, unichar* dst, int32_t dstSize,
+                                             const uint8_t* src, int32_t* written);
+ORV_API int32_t ORV_CALL uniconv_unistreamToS(UniconvHandle* handle, uint8_t* dst, int32_t dstSize,
+                                              const unichar* src, const unichar** srcStop,
+                                              int32_t* written);
+ORV_API int32_t ORV_CALL uniconv_unistreamFromS(UniconvHandle* handle, unichar* dst,
+                                                int32_t dstSize, const uint8_t* src,
+                                                const uint8_t** srcStop, int32_t* written);
+ORV_API int32_t ORV_CALL uniconv_unicodeToC(UniconvHandle* handle, uint8_t* out, uint32_t ch);
+ORV_API int32_t ORV_CALL uniconv_unicodeFromC(UniconvHandle* handle, unichar* out, uint32_t c);
+ORV_API int32_t ORV_CALL uniconv_ToPrintable(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                             int32_t escape);
+ORV_API int32_t ORV_CALL uniconv_GetExpansion(int32_t fromId, int32_t toId, int32_t* out);
+/* Reverses the numeric fields of a 128-byte table file header in place (its own inverse). */
+ORV_API void ORV_CALL uniconv_ByteSwapHeader(uint8_t* header);
+
+/* UTF-8 and UTF-32 transforms: counts, or -1 invalid, -2 too small, -3/-4 no successor,
+ * -5 converted but an overlong UTF-8 form was met. */
+ORV_API int32_t ORV_CALL uniutf8_unicodeToUTF8(uint8_t* out, unichar c);
+ORV_API int32_t ORV_CALL uniutf8_unistrToUTF8(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                              const unichar** srcStop);
+ORV_API int32_t ORV_CALL uniutf8_unistrNToUTF8(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                               uint32_t maxChars, const unichar** srcStop);
+ORV_API int32_t ORV_CALL uniutf8_unicodeFromUTF8(unichar* out, const uint8_t* src);
+ORV_API int32_t ORV_CALL uniutf8_unistrFromUTF8(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                                const uint8_t** srcStop);
+ORV_API int32_t ORV_CALL uniutf8_unistrNFromUTF8(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                                 int32_t maxBytes, const uint8_t** srcStop);
+ORV_API int32_t ORV_CALL uniutf8_synchUTF8(const uint8_t* p);
+ORV_API int32_t ORV_CALL uniutf8_nextChar(uint8_t* dst, uint32_t dstSize, const uint8_t* src);
+ORV_API int32_t ORV_CALL uniutf32_unicodeToUTF32(uint32_t* out, const unichar* src);
+ORV_API int32_t ORV_CALL uniutf32_unistrToUTF32(uint32_t* dst, int32_t dstSize, const unichar* src,
+                                                const unichar** srcStop);
+ORV_API int32_t ORV_CALL uniutf32_unicodeFromUTF32(unichar* out, uint32_t cp);
+ORV_API int32_t ORV_CALL uniutf32_unistrFromUTF32(unichar* dst, int32_t dstSize, const uint32_t* src,
+                                                  const uint32_t** srcStop);
 /* --- END conv --- */
 
 

@@ -1,0 +1,204 @@
+// Compact string compression: runs of units sharing a high byte stored as 0xFFFF, a header
+// (high byte, count) and the low bytes packed two per unit; everything else stays literal.
+#include "frame/frame.h"
+
+namespace {
+
+constexpr unichar kMarker = 0xFFFF;
+constexpr uint32_t kMinRun = 6;
+constexpr uint32_t kMaxRun = 255;
+
+// Length of src, or the index of its first 0xFFFF unit (which compression refuses).
+inline bool FindMarker(const unichar* src, uint32_t* at) {
+    uint32_t i = 0;
+    for (; src[i] != 0; ++i)
+        if (src[i] == kMarker) {
+            *at = i;
+            return true;
+        }
+    *at = i;
+    return false;
+}
+
+inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
+
+// The shared compressor. In place (dst == src) every unit of a run is read before the units that
+// replace it are written; the output never overtakes the input because a run of N >= 6 takes
+// 2 + ceil(N/2) < N + 1 units. `room` counts units usable before the terminator slot.
+// Returns the units written with the terminator, or -1 with *stop at the failing source unit.
+int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar** stop) {
+    uint32_t end;
+    if (FindMarker(src, &end)) {
+        *stop = src + end;
+        return -1;
+    }
+    const bool inPlace = dst == src;
+    uint32_t p = 0, o = 0;
+    while (p < end) {
+        const unichar head = src[p];
+        uint32_t k = 1;
+        while (k < kMinRun && p + k < end && SameBlock(src[p + k], head)) ++k;
+        if (k < kMinRun || p + kMinRun == end) {
+            if (room - o < k) {
+                *stop = src + p + (room - o);
+                return -1;
+            }
+            if (!inPlace || o != p)
+                for (uint32_t i = 0; i < k; ++i) dst[o + i] = src[p + i];
+            o += k;
+            p += k;
+            continue;
+        }
+        // A run: marker, header, three packed units of the first six, then one unit per pair.
+        if (room - o < 5) {
+            *stop = src + p;
+            return -1;
+        }
+        const unichar* runStart = src + p;
+        unichar six[kMinRun];
+        for (uint32_t i = 0; i < kMinRun; ++i) six[i] = src[p + i];
+        const uint32_t header = o + 1;
+        dst[o] = kMarker;
+        dst[o + 2] = unichar(((six[0] & 0xFF) << 8) | (six[1] & 0xFF));
+        dst[o + 3] = unichar(((six[2] & 0xFF) << 8) | (six[3] & 0xFF));
+        dst[o + 4] = unichar(((six[4] & 0xFF) << 8) | (six[5] & 0xFF));
+        o += 5;
+        p += kMinRun;
+        uint32_t n = kMinRun;
+        while (n < kMaxRun && p < end && SameBlock(src[p], head)) {
+            const unichar first = src[p];
+            const bool pair = n + 1 < kMaxRun && p + 1 < end && SameBlock(src[p + 1], head);
+            const unichar second = pair ? src[p + 1] : 0;
+            if (room == o) {
+                *stop = runStart;
+                return -1;
+            }
+            dst[o++] = unichar(((first & 0xFF) << 8) | (pair ? (second & 0xFF) : 0));
+            p += pair ? 2 : 1;
+            n += pair ? 2 : 1;
+        }
+        dst[header] = unichar((head & 0xFF00) | n);
+    }
+    dst[o] = 0;
+    return int32_t(o + 1);
+}
+
+}  // namespace
+
+ORV_API int32_t unicmprs_strCompress(unichar* dst, int32_t dstSize, const unichar* src,
+                                     const unichar** errPos) {
+    const unichar* stop = src;
+    int32_t r = -1;
+    if (dstSize >= 1) r = Compress(dst, uint32_t(dstSize) - 1, src, &stop);
+    if (r < 0 && errPos) *errPos = stop;
+    return r;
+}
+
+ORV_API uint32_t unicmprs_strCompressInPlace(unichar* src, unichar** errPos) {
+    const unichar* stop = src;
+    // The result is never longer than the source, so room is never the limit.
+    int32_t r = Compress(src, 0xFFFFFFFFu, src, &stop);
+    if (r < 0) {
+        if (errPos) *errPos = const_cast<unichar*>(stop);
+        return 0xFFFFFFFFu;
+    }
+    return uint32_t(r);
+}
+
+// Walks the compressed form. A header of 0 is the string's terminator met where a header should
+// be; a run shorter than six, or one that yields 0xFFFF or U+0000 (a terminator inside a run of
+// block 0x00), was not made by our compressors and stops the walk.
+ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar* src,
+                                   const unichar** errPos) {
+    if (dstSize < 1) {
+        if (errPos) *errPos = src;
+        return -2;
+    }
+    const uint32_t room = uint32_t(dstSize) - 1;
+    uint32_t o = 0;
+    const unichar* p = src;
+    int32_t r = 0;
+    for (;;) {
+        const unichar u = *p;
+        if (u == 0) break;
+        if (u != kMarker) {
+            if (o == room) {
+                r = -2;
+                break;
+            }
+            dst[o++] = u;
+            ++p;
+            continue;
+        }
+        const unichar header = p[1];
+        const uint32_t n = header & 0xFF;
+        const unichar high = unichar(header & 0xFF00);
+        if (n < kMinRun) {
+            r = -1;
+            break;
+        }
+        p += 2;
+        for (uint32_t i = 0; i < n; i += 2) {
+            const unichar packed = *p;
+            const unichar a = unichar(high | (packed >> 8));
+            if (o == room) {
+                r = -2;
+                break;
+            }
+            if (a == kMarker || a == 0) {
+                r = -1;
+                break;
+            }
+            dst[o++] = a;
+            if (i + 1 < n) {
+                const unichar b = unichar(high | (packed & 0xFF));
+                if (o == room) {
+                    r = -2;
+                    break;
+                }
+                if (b == kMarker || b == 0) {
+                    r = -1;
+                    break;
+                }
+                dst[o++] = b;
+            }
+            ++p;
+        }
+        if (r < 0) break;
+    }
+    dst[o] = 0;
+    if (r < 0) {
+        if (errPos) *errPos = p;
+        return r;
+    }
+    return int32_t(o + 1);
+}
+
+ORV_API int32_t unicmprs_strLength(const unichar* src) {
+    uint32_t n = 1;
+    for (const unichar* p = src; *p != 0;) {
+        if (*p != kMarker) {
+            ++n;
+            ++p;
+            continue;
+        }
+        const uint32_t count = p[1] & 0xFF;
+        if (count == 0) break;
+        const bool block0 = (p[1] & 0xFF00) == 0;
+        p += 2;
+        // In block 0x00 a zero byte inside a run can only be the terminator: stop there.
+        uint32_t i = 0;
+        for (; i < count; i += 2, ++p) {
+            if (block0 && ((*p >> 8) == 0 || (i + 1 < count && (*p & 0xFF) == 0))) break;
+        }
+        n += i < count ? i : count;
+        if (i < count) break;
+    }
+    return int32_t(n);
+}
+
+ORV_API int32_t unicmprs_strIsCompressed(const unichar* src) {
+    for (const unichar* p = src; *p != 0; ++p)
+        if (*p == kMarker) return 1;
+    return 0;
+}
