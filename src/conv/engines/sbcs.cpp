@@ -1,0 +1,259 @@
+// Single-byte engines: 7-bit and 8-bit encoders, the byte decoder, the generic table-driven
+// single-byte encoder and decoder, and the built-in host (EBCDIC) single-byte engines.
+#include "conv/engine.h"
+
+namespace orv {
+
+extern const uint8_t kHostSeg420Row00[];
+extern const uint8_t kHostSeg420Row06[];
+extern const uint8_t kHostSeg420RowFE[];
+extern const uint8_t kHostSeg870Row00[];
+extern const uint8_t kHostSeg870Row01[];
+extern const uint8_t kHostSeg870Row02[];
+extern const uint8_t kHostSeg875Row00[];
+extern const uint8_t kHostSeg875Row03[];
+extern const uint8_t kHostSeg875Row20[];
+
+namespace {
+
+// One loop for every single-byte encoder; map(unit, &byte) says whether the unit is mapped.
+template <class Map>
+inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                           int32_t* written, const UniconvHandle* handle, Map map) {
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    const uint8_t sub = handle->substituteChar;
+    int32_t status = ORV_OK;
+    int32_t n = 0;
+    const unichar* s = src;
+    for (;; ++s) {
+        uint32_t c = *s;
+        if (c == 0) break;
+        if (n >= limit) return ConvFinish(dst, n, s, srcStop, written, ConvFullResult(status));
+        uint8_t b;
+        if (map(c, &b)) {
+            dst[n++] = b;
+        } else {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, n, s, srcStop, written, ConvStopResult(n, dstSize));
+            dst[n++] = sub;
+        }
+    }
+    return ConvFinish(dst, n, s, srcStop, written, status);
+}
+
+// One loop for every single-byte decoder; map(byte, &unit) says whether the byte is mapped.
+template <class Map>
+inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                           int32_t* written, const UniconvHandle* handle, Map map) {
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t status = ORV_OK;
+    int32_t n = 0;
+    const uint8_t* s = src;
+    for (;; ++s) {
+        uint32_t b = *s;
+        if (b == 0) break;
+        if (n >= limit) return ConvFinish(dst, n, s, srcStop, written, ConvFullResult(status));
+        unichar u;
+        if (map(b, &u)) {
+            dst[n++] = u;
+        } else {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, n, s, srcStop, written, ConvStopResult(n, dstSize));
+            dst[n++] = 0xFFFD;
+        }
+    }
+    return ConvFinish(dst, n, s, srcStop, written, status);
+}
+
+inline bool Seg(const uint8_t* seg, uint32_t c, uint8_t* out) {
+    return SegmentLookupByte(seg, c, out) == ORV_OK;
+}
+
+}  // namespace
+
+int32_t Engine_Ascii7ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                         int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        *b = uint8_t(c);
+        return c < 0x80;
+    });
+}
+
+int32_t Engine_Latin8ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                         int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        *b = uint8_t(c);
+        return c < 0x100;
+    });
+}
+
+int32_t Engine_ByteFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                         int32_t* written, UniconvHandle* handle) {
+    if (!handle) return ORV_E_CONV_NULL_HANDLE;
+    return DecodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t b, unichar* u) {
+        *u = unichar(b);
+        return true;
+    });
+}
+
+int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                       int32_t* written, UniconvHandle* handle) {
+    TableView view;
+    int32_t rc = ConvTable_View(handle, kViewToS, &view);
+    if (rc != ORV_OK) return rc;
+    // The generic encoder reads 8-bit segments; a table of another form is unusable here.
+    if (view.form == 2) return ORV_E_CONV_NO_TABLE;
+    // Text stays in one row for long runs: keep the last row's segment at hand.
+    uint32_t lastRow = 0x100;
+    const uint8_t* seg = nullptr;
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [&](uint32_t c, uint8_t* b) {
+        uint32_t row = c >> 8;
+        if (row != lastRow) {
+            lastRow = row;
+            seg = RowSegment(view, row);
+        }
+        return seg && Seg(seg, c, b);
+    });
+}
+
+int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                         int32_t* written, UniconvHandle* handle) {
+    TableView view;
+    int32_t rc = ConvTable_ViewWords(handle, kViewFromS, &view);
+    if (rc != ORV_OK) return rc;
+    const uint8_t* seg = RowSegment(view, 0);
+    if (!seg) return ORV_E_CONV_NO_TABLE;
+    const uint16_t* w = reinterpret_cast<const uint16_t*>(seg);
+    const uint32_t first = w[0], last = w[1];
+    const uint16_t* values = w + 2 - first;
+    return DecodeBytes(dst, dstSize, src, srcStop, written, handle, [=](uint32_t b, unichar* u) {
+        if (b < first || b > last) return false;
+        *u = values[b];
+        return *u != 0;
+    });
+}
+
+int32_t Engine_Host1047ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                           int32_t* written, UniconvHandle* handle) {
+    const uint8_t* table = handle->sbcsToSTable;
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [table](uint32_t c, uint8_t* b) {
+        if (c >= 0x100) return false;
+        *b = table[c];
+        return true;
+    });
+}
+
+// Host single-byte encoders: each CCSID sends units of its rows to its segments.
+int32_t Engine_Host290ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        if (c <= 0xFF) return Seg(kHostSeg290Row00, c, b);
+        if (c >= 0xFF00) return Seg(kHostSeg290RowFF, c, b);
+        return false;
+    });
+}
+
+int32_t Engine_Host1027ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                           int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        if (c <= 0xFF) return Seg(kHostSeg1027Row00, c, b);
+        if (c >= 0xFF00) return Seg(kHostSeg1027RowFF, c, b);
+        return false;
+    });
+}
+
+int32_t Engine_Host836ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        if (c <= 0xFF) return Seg(kHostSeg836Row00, c, b);
+        if (c == 0x203E) return Seg(kHostSeg836Row20, c, b);
+        return false;
+    });
+}
+
+int32_t Engine_Host833ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        if (c <= 0xAC) return Seg(kHostSeg833Row00, c, b);
+        if (c == 0x203E || c == 0x20A9) return Seg(kHostSeg833Row20, c, b);
+        if (c >= 0xFFA0) return Seg(kHostSeg833RowFF, c, b);
+        return false;
+    });
+}
+
+int32_t Engine_Host420ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        switch (c >> 8) {
+            case 0x00: return Seg(kHostSeg420Row00, c, b);
+            case 0x06: return Seg(kHostSeg420Row06, c, b);
+            case 0xFE: return Seg(kHostSeg420RowFE, c, b);
+            default: return false;
+        }
+    });
+}
+
+int32_t Engine_Host870ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        switch (c >> 8) {
+            case 0x00: return Seg(kHostSeg870Row00, c, b);
+            case 0x01: return Seg(kHostSeg870Row01, c, b);
+            case 0x02: return Seg(kHostSeg870Row02, c, b);
+            default: return false;
+        }
+    });
+}
+
+int32_t Engine_Host875ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
+        switch (c >> 8) {
+            case 0x00: return Seg(kHostSeg875Row00, c, b);
+            case 0x03: return Seg(kHostSeg875Row03, c, b);
+            case 0x20: return Seg(kHostSeg875Row20, c, b);
+            default: return false;
+        }
+    });
+}
+
+int32_t Engine_HostSbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                             int32_t* written, UniconvHandle* handle) {
+    const uint16_t* control = handle->charsetId == 1047 ? kHost1047ControlTable : kHostControlTable;
+    const uint16_t* table = handle->sbcsFromSTable;
+    return DecodeBytes(dst, dstSize, src, srcStop, written, handle, [=](uint32_t b, unichar* u) {
+        *u = b < 0x40 ? control[b] : table[b - 0x40];
+        return *u != 0;
+    });
+}
+
+// UTF-8 engine: the string transforms with the contract's written / srcStop / status.
+int32_t Engine_Utf8ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                       int32_t* written, UniconvHandle* handle) {
+    if (!handle) return ORV_E_CONV_NULL_HANDLE;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    int32_t bytes;
+    int32_t rc = Utf8_Encode(dst, dstSize, src, UINT32_MAX, srcStop, &bytes);
+    *written = bytes + 1;
+    if (rc == -2) return ORV_E_CONV_TOO_SMALL;
+    if (rc == -1) return ORV_E_CONV_MALFORMED;
+    return ORV_OK;
+}
+
+int32_t Engine_Utf8FromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                         int32_t* written, UniconvHandle* handle) {
+    if (!handle) return ORV_E_CONV_NULL_HANDLE;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    int32_t units;
+    int32_t rc = Utf8_Decode(dst, dstSize, src, INT32_MAX, srcStop, &units);
+    *written = units + 1;
+    if (rc == -2) return ORV_E_CONV_TOO_SMALL;
+    if (rc == -1) return ORV_E_CONV_MALFORMED;
+    return ORV_OK;
+}
+
+}  // namespace orv

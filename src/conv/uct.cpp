@@ -1,0 +1,166 @@
+// Conversion table files (.uct): loading into a ConvTable with six sequential reads, checking
+// every index entry against its pool, freeing, the header byte swap and the engines' table view.
+#include <cstring>
+
+#include "conv/engine.h"
+#include "resource/resource.h"
+
+namespace {
+
+constexpr int kSwap16[] = {4, 6, 92, 94, 110};
+constexpr int kSwap32[] = {8, 12, 80, 84, 88, 96, 100, 104};
+
+}  // namespace
+
+ORV_API void uniconv_ByteSwapHeader(uint8_t* header) {
+    for (int off : kSwap16) orv::i18nswap_SwapShortArray(header + off, 1);
+    for (int off : kSwap32) orv::i18nswap_SwapLongArray(header + off, 1);
+}
+
+namespace orv {
+
+namespace {
+
+// Allocation of a table array; under memory pressure idle cached tables are freed and the
+// allocation is tried once more.
+void* AllocArray(uint32_t size) {
+    void* p = unimem_Alloc(size);
+    if (!p) {
+        HandleCache_Purge(&CvtCache);
+        p = unimem_Alloc(size);
+    }
+    return p;
+}
+
+int32_t ReadArray(FILE* file, uint32_t size, void** out) {
+    void* p = AllocArray(size);
+    if (!p) return ORV_E_NO_MEMORY;
+    *out = p;
+    if (std::fread(p, 1, size, file) != size) return ORV_E_FILE_TOO_SHORT;
+    return ORV_OK;
+}
+
+// Every present index entry must name a complete segment inside the pool.
+bool IndexFitsPool(const uint32_t* index, const uint8_t* pool, uint32_t size, uint16_t form) {
+    for (int row = 0; row < 256; ++row) {
+        uint32_t off = index[row];
+        if (off == kNoRow) continue;
+        if (form == 2) {
+            if ((off & 1) || off >= size || size - off < 4) return false;
+            uint16_t first, last;
+            std::memcpy(&first, pool + off, 2);
+            std::memcpy(&last, pool + off + 2, 2);
+            if (first > last || last > 255) return false;
+            if ((size - off - 4) / 2 < uint32_t(last - first + 1)) return false;
+        } else {
+            if (off >= size || size - off < 2) return false;
+            uint8_t first = pool[off], last = pool[off + 1];
+            if (first > last) return false;
+            if (size - off - 2 < uint32_t(last - first + 1)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+uint16_t ConvTable_Header16(const ConvTable* table, uint32_t offset) {
+    uint16_t v;
+    std::memcpy(&v, table->header + offset, 2);
+    return v;
+}
+
+uint32_t ConvTable_Header32(const ConvTable* table, uint32_t offset) {
+    uint32_t v;
+    std::memcpy(&v, table->header + offset, 4);
+    return v;
+}
+
+void ConvTable_Free(ConvTable* table) {
+    unimem_Free(table->fromSIndex);
+    unimem_Free(table->toSIndex);
+    unimem_Free(table->fromSPool);
+    unimem_Free(table->toSPool);
+    table->fromSIndex = table->toSIndex = nullptr;
+    table->fromSPool = table->toSPool = nullptr;
+}
+
+int32_t ConvTable_Load(FILE* file, ConvTable* table) {
+    if (std::fread(table->header, 1, kUctHeaderSize, file) != kUctHeaderSize) return ORV_E_FILE_TOO_SHORT;
+    if (std::memcmp(table->header, "UTBL", 4) != 0 || table->header[6] != 0xFE || table->header[7] != 0xFF)
+        return ORV_E_INVALID_FILE;
+    uniconv_ByteSwapHeader(table->header);
+    uint32_t fromOff = ConvTable_Header32(table, kHdrFromSPoolOffset);
+    uint32_t toOff = ConvTable_Header32(table, kHdrToSPoolOffset);
+    uint32_t endOff = ConvTable_Header32(table, kHdrEndOffset);
+    if (int32_t(toOff - fromOff) <= 0 || int32_t(endOff - toOff) <= 0 || fromOff != kUctFromSPoolOffset)
+        return ORV_E_INVALID_FILE;
+    uint32_t fromSize = toOff - fromOff, toSize = endOff - toOff;
+    uint16_t fromForm = ConvTable_Header16(table, kHdrFromSPoolForm);
+    uint16_t toForm = ConvTable_Header16(table, kHdrToSPoolForm);
+
+    int32_t rc = ReadArray(file, 1024, reinterpret_cast<void**>(&table->fromSIndex));
+    if (rc == ORV_OK) {
+        i18nswap_SwapLongArray(table->fromSIndex, 256);
+        rc = ReadArray(file, 1024, reinterpret_cast<void**>(&table->toSIndex));
+    }
+    if (rc == ORV_OK) {
+        i18nswap_SwapLongArray(table->toSIndex, 256);
+        rc = ReadArray(file, fromSize, reinterpret_cast<void**>(&table->fromSPool));
+    }
+    if (rc == ORV_OK) {
+        if (fromForm == 2) i18nswap_SwapShortArray(table->fromSPool, int32_t(fromSize / 2));
+        rc = ReadArray(file, toSize, reinterpret_cast<void**>(&table->toSPool));
+    }
+    if (rc == ORV_OK) {
+        if (toForm == 2) i18nswap_SwapShortArray(table->toSPool, int32_t(toSize / 2));
+        table->fromSPoolSize = fromSize;
+        table->toSPoolSize = toSize;
+        // A table whose index names anything outside its pool is refused before any use.
+        if (!IndexFitsPool(table->fromSIndex, table->fromSPool, fromSize, fromForm) ||
+            !IndexFitsPool(table->toSIndex, table->toSPool, toSize, toForm))
+            rc = ORV_E_INVALID_FILE;
+    }
+    if (rc != ORV_OK) ConvTable_Free(table);
+    return rc;
+}
+
+int32_t ConvTable_View(const UniconvHandle* handle, int32_t toS, TableView* view) {
+    const CacheEntry* entry = static_cast<const CacheEntry*>(handle->tableEntry);
+    if (!entry || !entry->object) return ORV_E_CONV_NO_TABLE;
+    const ConvTable* t = static_cast<const ConvTable*>(entry->object);
+    const uint32_t* index = toS ? t->toSIndex : t->fromSIndex;
+    const uint8_t* pool = toS ? t->toSPool : t->fromSPool;
+    if (!index || !pool) return ORV_E_CONV_NO_TABLE;
+    view->index = index;
+    view->pool = pool;
+    view->form = ConvTable_Header16(t, toS ? kHdrToSPoolForm : kHdrFromSPoolForm);
+    return ORV_OK;
+}
+
+int32_t ConvTable_ViewWords(const UniconvHandle* handle, int32_t toS, TableView* view) {
+    TableView v;
+    int32_t rc = ConvTable_View(handle, toS, &v);
+    if (rc != ORV_OK) return rc;
+    if (v.form != 2) return ORV_E_CONV_NO_TABLE;
+    *view = v;
+    return ORV_OK;
+}
+
+// The CvtCache: its destroy routine frees a loaded table's arrays and the table object.
+namespace {
+void DestroyConvTable(void* object) {
+    if (!object) return;
+    ConvTable_Free(static_cast<ConvTable*>(object));
+    unimem_Free(object);
+}
+}  // namespace
+
+HandleCache CvtCache = {nullptr, DestroyConvTable};
+
+}  // namespace orv
+
+ORV_API int32_t uniconv_CvtCacheClear(void) {
+    int32_t rc = orv::HandleCache_Clear(&orv::CvtCache, orv::CvtCacheLock);
+    return rc == ORV_E_IN_USE ? ORV_E_CONV_TABLES_IN_USE : rc;
+}
