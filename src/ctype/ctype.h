@@ -191,6 +191,16 @@ inline int32_t NumericRowValue(int32_t row, int32_t index) {
     return index >= r[0] && index <= r[1] ? r[2 + index - r[0]] : kNoNumericValue;
 }
 
+// Values of the characters marked kNonIntegerValue, by row (high byte of the code point).
+struct FloatRow {
+    uint8_t row;
+    uint8_t first;  // low byte of the first value
+    uint8_t count;
+    const float* values;
+};
+extern const FloatRow kFloatRows[];
+extern const int32_t kFloatRowCount;
+
 // Numeric value of a unit (basic plane): >= 0, kNoNumericValue or kNonIntegerValue.
 inline int32_t NumericValueOfUnit(unichar c) { return NumericRowValue(kNumericBmpIndex[c >> 7], c & 127); }
 
