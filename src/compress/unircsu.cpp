@@ -1,0 +1,437 @@
+// RCSU compression: UTF-16 to a byte stream with one movable 128-unit window, quotes and a
+// two-byte Unicode mode, and back. Counted and NUL-terminated forms.
+#include "frame/frame.h"
+
+namespace {
+
+constexpr uint8_t kQuote = 0x0E;
+constexpr uint8_t kUnicode = 0x0F;
+constexpr uint32_t kInitialWindow = 0x0080;
+
+// Bytes 0x00, 0x09, 0x0A, 0x0C, 0x0D and 0x20..0x7F stand for themselves in single-byte mode.
+inline bool IsDirect(uint32_t c) {
+    return c >= 0x20 ? c < 0x80 : ((0x3601u >> c) & 1) != 0;
+}
+inline bool InWindow(uint32_t c, uint32_t w) { return c - w < 0x80; }
+inline bool IsWindowRange(uint32_t c) { return (c & 0xF000) == 0xE000; }
+inline bool IsNonChar(uint32_t c) { return c >= 0xFFFE; }
+
+// The window base chosen for a unit: a few scripts straddle a 128-block and get their own base.
+inline uint32_t WindowFor(uint32_t c) {
+    if (c >= 0x0530 && c <= 0x058F) return 0x0530;
+    if (c >= 0x0F40 && c <= 0x0FBF) return 0x0F40;
+    if (c >= 0x3040 && c <= 0x309F) return 0x3040;
+    if (c >= 0x3130 && c <= 0x318F) return 0x3130;
+    if (c >= 0xFF60 && c <= 0xFF9F) return 0xFF60;
+    return c & 0xFF80;
+}
+
+enum class Enc { Done, Incomplete, NonChar };
+
+struct Encoder {
+    uint8_t* out;
+    int32_t n;      // bytes written
+    int32_t limit;  // byte budget
+    const unichar* src;
+    int32_t len;
+    int32_t pos;    // next unit to encode; on failure the unit not encoded
+    bool sawWindowRange;
+
+    bool Room(int32_t need) const { return limit - n >= need; }
+    void Put(uint32_t b) { out[n++] = uint8_t(b); }
+    void PutPair(uint32_t u) {
+        out[n] = uint8_t(u >> 8);
+        out[n + 1] = uint8_t(u);
+        n += 2;
+    }
+    void PutWindowPair(uint32_t b) {
+        out[n] = uint8_t(0xE0 | (b >> 12));
+        out[n + 1] = uint8_t(b >> 4);
+        n += 2;
+    }
+
+    Enc Run();
+};
+
+Enc Encoder::Run() {
+    uint32_t w = kInitialWindow;
+    uint32_t q = 2;
+    bool unicodeMode = false;
+    while (pos < len) {
+        const uint32_t c = src[pos];
+        if (IsNonChar(c)) return Enc::NonChar;
+        if (!unicodeMode) {
+            // Runs of direct bytes and window bytes, the common case, in one tight loop.
+            if (IsDirect(c) || (c >= 0x80 && InWindow(c, w))) {
+                int32_t avail = limit - n;
+                if (avail <= 0) return Enc::Incomplete;
+                int32_t stopAt = len - pos < avail ? len : pos + avail;
+                bool windowUsed = false;
+                uint8_t* o = out + n;
+                int32_t i = pos;
+                for (; i < stopAt; ++i) {
+                    const uint32_t u = src[i];
+                    if (u < 0x80 && IsDirect(u)) {
+                        *o++ = uint8_t(u);
+                    } else if (u >= 0x80 && InWindow(u, w)) {
+                        *o++ = uint8_t(0x80 + (u - w));
+                        windowUsed = true;
+                    } else {
+                        break;
+                    }
+                }
+                if (windowUsed) {
+                    q = 0;
+                    if (IsWindowRange(w) || IsWindowRange(w + 0x7F)) {
+                        for (int32_t k = pos; k < i; ++k)
+                            if (IsWindowRange(src[k])) sawWindowRange = true;
+                    }
+                }
+                n = int32_t(o - out);
+                pos = i;
+                continue;
+            }
+            if (c < 0x80) {
+                if (!Room(3)) return Enc::Incomplete;
+                Put(kQuote);
+                Put(0);
+                Put(c);
+                ++pos;
+                continue;
+            }
+            if (IsWindowRange(c)) {
+                if (!Room(4)) return Enc::Incomplete;
+                const uint32_t b = c & 0xFFF0;
+                Put(kQuote);
+                PutWindowPair(b);
+                Put(0x80 + (c & 0x0F));
+                w = b;
+                q = 0;
+                sawWindowRange = true;
+                ++pos;
+                continue;
+            }
+            // Look ahead at most three units that could not go out as single bytes.
+            int32_t look = 0;
+            bool sameBlock = true;
+            while (look < 3 && pos + 1 + look < len) {
+                const uint32_t v = src[pos + 1 + look];
+                if (v < 0x80 || InWindow(v, w) || IsWindowRange(v)) break;
+                if ((v & 0xFF80) != (c & 0xFF80)) sameBlock = false;
+                ++look;
+            }
+            if (look < 3 && q < 3) {
+                ++q;
+                for (int32_t k = 0; k <= look; ++k) {
+                    const uint32_t u = src[pos];
+                    if (IsNonChar(u)) return Enc::NonChar;
+                    if (!Room(3)) return Enc::Incomplete;
+                    Put(kQuote);
+                    PutPair(u);
+                    ++pos;
+                }
+                continue;
+            }
+            if (look == 3 && !sameBlock && q < 3) {
+                if (!Room(2)) return Enc::Incomplete;
+                Put(kUnicode);
+                unicodeMode = true;
+                for (int32_t k = 0; k < 4; ++k) {
+                    const uint32_t u = src[pos];
+                    if (IsNonChar(u)) return Enc::NonChar;
+                    if (!Room(3)) return Enc::Incomplete;
+                    PutPair(u);
+                    ++pos;
+                }
+                continue;
+            }
+            if (!Room(3)) return Enc::Incomplete;
+            w = WindowFor(c);
+            Put(kQuote);
+            PutWindowPair(w);
+            continue;  // c now lies in the window
+        }
+
+        // Unicode mode.
+        if (!Room(2)) return Enc::Incomplete;
+        if (pos + 1 < len) {
+            const uint32_t v = src[pos + 1];
+            if ((c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w))) {
+                PutWindowPair(w);
+                unicodeMode = false;
+                continue;
+            }
+            if (((c ^ v) & 0xFF80) == 0) {
+                w = WindowFor(c);
+                PutWindowPair(w);
+                unicodeMode = false;
+                // c goes out through the new window, even where it would be a direct byte.
+                if (!Room(1)) return Enc::Incomplete;
+                Put(0x80 + (c - w));
+                q = 0;
+                if (IsWindowRange(c)) sawWindowRange = true;
+                ++pos;
+                continue;
+            }
+        }
+        if (IsWindowRange(c)) {
+            if (!Room(3)) return Enc::Incomplete;
+            const uint32_t b = c & 0xFFF0;
+            PutWindowPair(b);
+            Put(0x80 + (c & 0x0F));
+            w = b;
+            q = 0;
+            unicodeMode = false;
+            sawWindowRange = true;
+            ++pos;
+            continue;
+        }
+        PutPair(c);
+        ++pos;
+    }
+    return Enc::Done;
+}
+
+inline bool HasWindowRange(const unichar* src, int32_t from, int32_t len) {
+    for (int32_t i = from; i < len; ++i)
+        if (IsWindowRange(src[i])) return true;
+    return false;
+}
+
+// The raw form cannot carry U+E000..U+EFFF: a reader takes such pairs for window definitions.
+// A source holding one therefore never gets the raw form; it is encoded normally with the whole
+// buffer as budget, so every result expands back to the source.
+int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcLen,
+                 const unichar** errPos) {
+    if (srcLen < 0) srcLen = 0;
+    const int64_t rawSize = 2 * int64_t(srcLen) + 1;
+    const int64_t cap = int64_t(dstSize) - 1;
+    Encoder e{dst, 0, int32_t(rawSize < cap ? rawSize : cap), src, srcLen, 0, false};
+    bool rawAllowed = rawSize < cap;
+    Enc r = e.Run();
+    if (r == Enc::Incomplete && (e.sawWindowRange || (rawAllowed && HasWindowRange(src, e.pos, srcLen)))) {
+        if (e.limit < cap) {
+            e = Encoder{dst, 0, int32_t(cap), src, srcLen, 0, false};
+            r = e.Run();
+        }
+        rawAllowed = false;
+    }
+    if (r == Enc::NonChar) {
+        if (errPos) *errPos = src + e.pos;
+        return -2;
+    }
+    if (r == Enc::Done) return e.n;
+    if (!rawAllowed) {
+        if (errPos) *errPos = src + e.pos;
+        return -1;
+    }
+    dst[0] = kUnicode;
+    uint8_t* o = dst + 1;
+    for (int32_t i = 0; i < srcLen; ++i) {
+        const uint32_t u = src[i];
+        if (IsNonChar(u)) {
+            if (errPos) *errPos = src + i;
+            return -2;
+        }
+        o[0] = uint8_t(u >> 8);
+        o[1] = uint8_t(u);
+        o += 2;
+    }
+    return int32_t(rawSize);
+}
+
+enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
+
+// The shared decoder. Counted: stops at `end`. Terminated: stops at a 0x00 byte in single-byte
+// mode or a 00 00 pair in Unicode mode, and never reads more than one byte past a zero byte that
+// may be the terminator (the form always carries one more 0x00 after it).
+template <bool kTerminated>
+int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* end, int32_t* count,
+               const uint8_t** stop) {
+    uint32_t w = kInitialWindow;
+    const uint8_t* p = src;
+    int32_t o = 0;
+    int32_t status = kDecOk;
+    for (;;) {
+        // Single-byte mode.
+        for (;;) {
+            if (!kTerminated && p == end) goto done;
+            const uint32_t b = *p;
+            if (b >= 0x80) {
+                const uint32_t u = (w + (b - 0x80)) & 0xFFFF;
+                if (IsNonChar(u)) {
+                    status = kDecBadUnit;
+                    goto fail;
+                }
+                if (o == room) {
+                    status = kDecFull;
+                    goto fail;
+                }
+                dst[o++] = unichar(u);
+                ++p;
+                continue;
+            }
+            if (IsDirect(b)) {
+                if (kTerminated && b == 0) goto done;
+                if (o == room) {
+                    status = kDecFull;
+                    goto fail;
+                }
+                dst[o++] = unichar(b);
+                ++p;
+                continue;
+            }
+            if (b == kUnicode) {
+                ++p;
+                if (!kTerminated && p == end) goto done;  // a lone trailing tag is ignored
+                break;
+            }
+            if (b != kQuote) {
+                status = kDecBadByte;
+                goto fail;
+            }
+            if (!kTerminated && end - p < 3) {
+                if (end - p == 1) {  // a lone trailing tag is ignored
+                    ++p;
+                    goto done;
+                }
+                status = kDecCut;
+                goto fail;
+            }
+            const uint32_t hi = p[1];
+            const uint32_t lo = p[2];
+            if (kTerminated && hi == 0 && lo == 0) {  // the terminator inside a quote
+                status = kDecBadByte;
+                goto fail;
+            }
+            if ((hi & 0xF0) == 0xE0) {
+                w = ((hi & 0x0F) << 12) | (lo << 4);
+                p += 3;
+                continue;
+            }
+            const uint32_t u = (hi << 8) | lo;
+            if (IsNonChar(u)) {
+                ++p;
+                status = kDecBadUnit;
+                goto fail;
+            }
+            if (o == room) {
+                status = kDecFull;
+                goto fail;
+            }
+            dst[o++] = unichar(u);
+            p += 3;
+        }
+        // Unicode mode.
+        for (;;) {
+            if (!kTerminated && end - p < 2) {
+                if (p == end) goto done;
+                status = kDecCut;
+                goto fail;
+            }
+            const uint32_t hi = p[0];
+            const uint32_t lo = p[1];
+            if (kTerminated && hi == 0 && lo == 0) goto done;
+            if ((hi & 0xF0) == 0xE0) {
+                w = ((hi & 0x0F) << 12) | (lo << 4);
+                p += 2;
+                break;
+            }
+            const uint32_t u = (hi << 8) | lo;
+            if (IsNonChar(u)) {
+                status = kDecBadUnit;
+                goto fail;
+            }
+            if (o == room) {
+                status = kDecFull;
+                goto fail;
+            }
+            dst[o++] = unichar(u);
+            p += 2;
+        }
+    }
+done:
+    *count = o;
+    *stop = p;
+    return kDecOk;
+fail:
+    *count = o;
+    *stop = p;
+    return status;
+}
+
+}  // namespace
+
+ORV_API int32_t unircsu_dataCompress(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                     int32_t srcLen, const unichar** errPos) {
+    return Compress(dst, dstSize, src, srcLen, errPos);
+}
+
+ORV_API int32_t unircsu_strCompress(uint8_t* dst, int32_t dstSize, const unichar* src,
+                                    const unichar** errPos) {
+    const int32_t r = Compress(dst, dstSize, src, int32_t(unistrlen(src)) + 1, errPos);
+    if (r < 0) return r;
+    dst[r] = 0;  // Compress keeps within dstSize - 1 bytes
+    return r + 1;
+}
+
+ORV_API int32_t unircsu_dataExpand(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                   int32_t srcLen, const uint8_t** errPos) {
+    int32_t count = 0;
+    const uint8_t* stop = src;
+    const int32_t room = dstSize > 1 ? dstSize - 1 : 0;
+    const int32_t r = Decode<false>(dst, room, src, src + (srcLen > 0 ? srcLen : 0), &count, &stop);
+    if (r < 0) {
+        if (errPos) *errPos = stop;
+        return r;
+    }
+    return count;
+}
+
+ORV_API int32_t unircsu_strExpand(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                  const uint8_t** errPos) {
+    if (dstSize < 1) {
+        if (errPos) *errPos = src;
+        return -1;
+    }
+    int32_t count = 0;
+    const uint8_t* stop = src;
+    const int32_t r = Decode<true>(dst, dstSize - 1, src, nullptr, &count, &stop);
+    if (r < 0) {
+        if (errPos) *errPos = stop;
+        if (r == kDecFull) dst[count] = 0;
+        return r;
+    }
+    dst[count] = 0;
+    return count + 1;
+}
+
+ORV_API int32_t unircsu_strLength(const uint8_t* src) {
+    int32_t n = 1;
+    const uint8_t* p = src;
+    for (;;) {
+        for (;;) {  // single-byte mode
+            const uint32_t b = *p;
+            if (b == 0) return n;
+            if (b == kUnicode) {
+                ++p;
+                break;
+            }
+            if (b != kQuote) {
+                ++n;
+                ++p;
+                continue;
+            }
+            if (p[1] == 0 && p[2] == 0) return n;
+            if ((p[1] & 0xF0) != 0xE0) ++n;
+            p += 3;
+        }
+        for (;;) {  // Unicode mode
+            if (p[0] == 0 && p[1] == 0) return n;
+            const bool window = (p[0] & 0xF0) == 0xE0;
+            p += 2;
+            if (window) break;
+            ++n;
+        }
+    }
+}

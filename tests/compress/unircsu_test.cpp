@@ -1,0 +1,261 @@
+// RCSU compression: the byte stream of fixed cases (window moves, quotes, Unicode mode, the raw
+// form), budgets, malformed streams, and round trips over generated text at every buffer size.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "text_gen.h"
+#include "unitext.h"
+
+namespace {
+
+using Units = std::vector<unichar>;
+using Bytes = std::vector<uint8_t>;
+
+int32_t Compress(const Units& src, int32_t dstSize, Bytes* out, int* errAt = nullptr) {
+    Bytes dst(size_t(dstSize > 0 ? dstSize : 1), 0xA5);
+    const unichar* err = nullptr;
+    int32_t r = unircsu_dataCompress(dst.data(), dstSize, src.data(), int32_t(src.size()), &err);
+    if (r >= 0) {
+        out->assign(dst.begin(), dst.begin() + r);
+    } else if (errAt) {
+        *errAt = int(err - src.data());
+    }
+    return r;
+}
+
+Bytes Compressed(const Units& src) {
+    Bytes out;
+    EXPECT_GE(Compress(src, int32_t(4 * src.size() + 8), &out), 0);
+    return out;
+}
+
+Units Expand(const Bytes& b) {
+    Units dst(b.size() + 1);
+    int32_t r = unircsu_dataExpand(dst.data(), int32_t(dst.size()), b.data(), int32_t(b.size()), nullptr);
+    EXPECT_GE(r, 0);
+    dst.resize(r > 0 ? size_t(r) : 0);
+    return dst;
+}
+
+TEST(Unircsu, StreamsOfFixedCases) {
+    struct Case {
+        const char* what;
+        Units text;
+        Bytes bytes;
+    } cases[] = {
+        {"ascii and controls", {'a', 0x09, 0x0A, 0x0D, 0x0C, 0x20, 0x7F, 0x00}, {'a', 9, 10, 13, 12, 0x20, 0x7F, 0}},
+        {"other controls are quoted", {0x01, 'a', 0x1B}, {0x0E, 0, 1, 'a', 0x0E, 0, 0x1B}},
+        {"initial window", {0xE9, 'a', 0x80}, {0xE9, 'a', 0x80}},
+        {"quote, then a window", {0x430, 'a', 0x431, 'b'}, {0x0E, 0x04, 0x30, 'a', 0x0E, 0xE0, 0x40, 0xB1, 'b'}},
+        {"a word defines the window",
+         {0x43F, 0x440, 0x438, 0x432, 0x435, 0x442},
+         {0x0E, 0xE0, 0x40, 0xBF, 0xC0, 0xB8, 0xB2, 0xB5, 0xC2}},
+        {"three quote groups after a window character",
+         {0xE9, 0x3042, 'x', 0x3043, 'x', 0x3044, 'x', 0x3045, 'x'},
+         {0xE9, 0x0E, 0x30, 0x42, 'x', 0x0E, 0x30, 0x43, 'x', 0x0E, 0x30, 0x44, 'x', 0x0E, 0xE3, 0x04, 0x85, 'x'}},
+        {"a quote group takes up to three more", {0x4E00, 0x4E01, 'a'}, {0x0E, 0x4E, 0x00, 0x0E, 0x4E, 0x01, 'a'}},
+        {"ideographs of different blocks", {0x4E00, 0x5000, 0x6000, 0x7000, 0x8000, 0x9000},
+         {0x0F, 0x4E, 0, 0x50, 0, 0x60, 0, 0x70, 0, 0x80, 0, 0x90, 0}},
+        {"Unicode mode returns to the window for two window units",
+         {0x4E00, 0x5000, 0x6000, 0x7000, 'a', 'b'},
+         {0x0F, 0x4E, 0, 0x50, 0, 0x60, 0, 0x70, 0, 0xE0, 0x08, 'a', 'b'}},
+        {"Unicode mode defines a window for two units of one block",
+         {0x4E00, 0x5000, 0x6000, 0x7000, 0x410, 0x411},
+         {0x0F, 0x4E, 0, 0x50, 0, 0x60, 0, 0x70, 0, 0xE0, 0x40, 0x90, 0x91}},
+        {"Unicode mode, through the window range", {0x4E00, 0x5000, 0x6000, 0x7000, 0xE123},
+         {0x0F, 0x4E, 0, 0x50, 0, 0x60, 0, 0x70, 0, 0xEE, 0x12, 0x83}},
+        {"window-only range", {0xE123, 0xE124, 'a'}, {0x0E, 0xEE, 0x12, 0x83, 0x84, 'a'}},
+        {"hiragana window base", {0x3042, 0x3044, 0x3046, 0x3048}, {0x0E, 0xE3, 0x04, 0x82, 0x84, 0x86, 0x88}},
+        {"armenian window base", {0x561, 0x562, 0x563, 0x564, 0x580}, {0x0E, 0xE0, 0x53, 0xB1, 0xB2, 0xB3, 0xB4, 0xD0}},
+        {"a look-ahead across 128-blocks is not one block", {0x531, 0x532, 0x580, 0x581},
+         {0x0F, 0x05, 0x31, 0x05, 0x32, 0x05, 0x80, 0x05, 0x81}},
+        {"half-width window base", {0xFF71, 0xFF72, 0xFF73, 0xFF74}, {0x0E, 0xEF, 0xF6, 0x91, 0x92, 0x93, 0x94}},
+        {"raw form when the encoding is longer", {0x01, 0x02, 0x03}, {0x0F, 0, 1, 0, 2, 0, 3}},
+        {"empty", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.bytes, Compressed(c.text)) << c.what;
+        EXPECT_EQ(c.text, Expand(c.bytes)) << c.what;
+    }
+}
+
+TEST(Unircsu, NulTerminatedForms) {
+    Units abc = {'a', 'b', 'c', 0};
+    Bytes dst(16, 0xA5);
+    EXPECT_EQ(5, unircsu_strCompress(dst.data(), 16, abc.data(), nullptr));
+    EXPECT_EQ((Bytes{'a', 'b', 'c', 0, 0}), Bytes(dst.begin(), dst.begin() + 5));
+    EXPECT_EQ(4, unircsu_strLength(dst.data()));
+    // Ending in Unicode mode: the terminator is a pair.
+    Units cjk = {0x4E00, 0x5000, 0x6000, 0x7000, 0};
+    EXPECT_EQ(12, unircsu_strCompress(dst.data(), 16, cjk.data(), nullptr));
+    EXPECT_EQ((Bytes{0x0F, 0x4E, 0, 0x50, 0, 0x60, 0, 0x70, 0, 0, 0, 0}), Bytes(dst.begin(), dst.begin() + 12));
+    Bytes exact(dst.begin(), dst.begin() + 12);
+    EXPECT_EQ(5, unircsu_strLength(exact.data()));
+    Units out(5, 0x5555);
+    EXPECT_EQ(5, unircsu_strExpand(out.data(), 5, exact.data(), nullptr));
+    EXPECT_EQ(cjk, out);
+    // Window definitions are not counted.
+    Bytes win = {0x0E, 0xE0, 0x40, 0xB0, 0x0F, 0xE0, 0x40, 0xB1, 0x00, 0x00};
+    EXPECT_EQ(3, unircsu_strLength(win.data()));
+    // Output full: terminated after dstSize - 1 units.
+    Units small(3, 0x5555);
+    EXPECT_EQ(3, unircsu_strExpand(small.data(), 3, win.data(), nullptr));
+    EXPECT_EQ((Units{0x430, 0x431, 0}), small);
+    const uint8_t* err = nullptr;
+    EXPECT_EQ(-1, unircsu_strExpand(small.data(), 2, win.data(), &err));
+    EXPECT_EQ((Units{0x430, 0}), Units(small.begin(), small.begin() + 2));
+    EXPECT_EQ(win.data() + 7, err);
+}
+
+TEST(Unircsu, BudgetAndRawForm) {
+    // Three quoted controls take 9 bytes > 2 x 3 + 1: raw when the buffer holds more than 7 bytes
+    // plus one, otherwise -1 at the first unit not encoded.
+    Units ctl = {0x01, 0x02, 0x03};
+    struct Case {
+        int32_t dstSize, result, errAt;
+    } cases[] = {{9, 7, 0}, {8, -1, 2}, {4, -1, 1}, {3, -1, 0}, {1, -1, 0}, {0, -1, 0}};
+    for (const auto& c : cases) {
+        Bytes out;
+        int errAt = -9;
+        EXPECT_EQ(c.result, Compress(ctl, c.dstSize, &out, &errAt)) << c.dstSize;
+        if (c.result < 0) EXPECT_EQ(c.errAt, errAt) << c.dstSize;
+    }
+    // Noncharacters: -2 at the unit, also when met in a look-ahead group or by the raw form.
+    for (Units text : {Units{'a', 0xFFFE}, Units{0x4E00, 0xFFFF, 'a'}, Units{0x4E00, 0x5000, 0x6000, 0xFFFF},
+                       Units{0x01, 0x02, 0x03, 0xFFFF}}) {
+        Bytes out;
+        int errAt = -9;
+        EXPECT_EQ(-2, Compress(text, 64, &out, &errAt));
+        EXPECT_EQ(int(text.size()) - (text.back() == 'a' ? 2 : 1), errAt);
+    }
+    // The window-only range never goes into the raw form (a reader would take its pairs for window
+    // definitions): the source is encoded normally, up to the whole buffer.
+    Units pua = {0x01, 0x02, 0x03, 0x04, 0xE000};
+    Bytes out;
+    ASSERT_EQ(16, Compress(pua, 40, &out));
+    EXPECT_EQ(pua, Expand(out));
+    EXPECT_EQ(-1, Compress(pua, 16, &out));
+}
+
+TEST(Unircsu, ExpandLimits) {
+    Bytes b = {'a', 0x0E, 0xE0, 0x40, 0xB0, 0xB1};
+    for (int32_t size = 0; size <= 5; ++size) {
+        Units dst(size_t(size > 0 ? size : 1), 0x5555);
+        const uint8_t* err = nullptr;
+        int32_t r = unircsu_dataExpand(dst.data(), size, b.data(), int32_t(b.size()), &err);
+        if (size >= 4) {
+            EXPECT_EQ(3, r);
+            EXPECT_EQ(0x5555, dst[3]);  // no terminator
+        } else {
+            EXPECT_EQ(-1, r);
+            const int next[] = {0, 0, 4, 5};  // where the unit that found no room begins
+            EXPECT_EQ(b.data() + next[size], err) << size;
+        }
+    }
+}
+
+TEST(Unircsu, MalformedStreams) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int32_t result;
+        int errAt;
+    } cases[] = {
+        {"invalid byte", {'a', 0x01}, -4, 1},
+        {"invalid byte 0x10", {0x10}, -4, 0},
+        {"invalid byte 0x0B", {'a', 'b', 0x0B}, -4, 2},
+        {"quote of U+FFFE", {'a', 0x0E, 0xFF, 0xFE}, -2, 2},
+        {"pair U+FFFF", {0x0F, 0x4E, 0x00, 0xFF, 0xFF}, -2, 3},
+        {"window byte reaching U+FFFF", {0x0E, 0xEF, 0xF8, 0xFF}, -2, 3},
+        {"quote cut after its first byte", {'a', 0x0E, 0x41}, -3, 1},
+        {"pair cut", {0x0F, 0x4E, 0x00, 0x4E}, -3, 3},
+        {"window pair cut in Unicode mode", {0x0F, 0xE0}, -3, 1},
+        {"invalid byte after leaving Unicode mode", {0x0F, 0xE0, 0x08, 0x02}, -4, 3},
+    };
+    for (const auto& c : cases) {
+        Units dst(16, 0x5555);
+        const uint8_t* err = nullptr;
+        EXPECT_EQ(c.result, unircsu_dataExpand(dst.data(), 16, c.bytes.data(), int32_t(c.bytes.size()), &err)) << c.what;
+        EXPECT_EQ(c.bytes.data() + c.errAt, err) << c.what;
+    }
+    // A tag byte that ends the counted source is ignored.
+    for (Bytes b : {Bytes{'a', 0x0E}, Bytes{'a', 0x0F}}) EXPECT_EQ(Units{'a'}, Expand(b));
+
+    // Terminated form: each buffer is exactly the caller's string (heap, so the sanitizer build
+    // sees a read past it).
+    struct TCase {
+        const char* what;
+        Bytes bytes;
+        int32_t result;
+        int errAt;
+    } tcases[] = {
+        {"terminator inside a quote", {'a', 0x0E, 0x00, 0x00}, -4, 1},
+        {"invalid byte", {'a', 0x1F, 0x00, 0x00}, -4, 1},
+        {"invalid unit", {0x0F, 0xFF, 0xFE, 0x00, 0x00, 0x00}, -2, 1},
+        {"quote of U+4100 then the end", {0x0E, 0x41, 0x00, 0x00}, 2, 0},
+        {"Unicode mode ended by a pair", {0x0F, 0x4E, 0x00, 0x00, 0x00}, 2, 0},
+    };
+    for (const auto& c : tcases) {
+        Units dst(16, 0x5555);
+        const uint8_t* err = nullptr;
+        EXPECT_EQ(c.result, unircsu_strExpand(dst.data(), 16, c.bytes.data(), &err)) << c.what;
+        if (c.result < 0) EXPECT_EQ(c.bytes.data() + c.errAt, err) << c.what;
+        EXPECT_GE(unircsu_strLength(c.bytes.data()), 1) << c.what;
+    }
+}
+
+// Every destination size from 1 up: -1 below some minimum, from it on a stream that expands back
+// to the source; never more than 2n + 1 bytes for a source outside the window-only range.
+TEST(Unircsu, RoundTripAtEverySize) {
+    for (uint32_t seed = 0; seed < 400; ++seed) {
+        Units text = compresstest::MakeText(seed, seed % 97, true, false);
+        bool pua = false;
+        for (unichar u : text) pua |= (u & 0xF000) == 0xE000;
+        const int32_t n = int32_t(text.size());
+        const int32_t top = 4 * n + 6;
+        bool ok = false;
+        for (int32_t size = 1; size <= top; ++size) {
+            Bytes out;
+            int errAt = -9;
+            int32_t r = Compress(text, size, &out, &errAt);
+            if (r == -1) {
+                ASSERT_FALSE(ok) << "seed " << seed << " size " << size << ": success is not monotonic";
+                ASSERT_TRUE(errAt >= 0 && errAt < n);
+                if (!pua) ASSERT_LT(size, 2 * n + 3);
+                continue;
+            }
+            ASSERT_GE(r, 0) << seed;
+            ok = true;
+            ASSERT_LE(r, size - 1);
+            if (!pua) ASSERT_LE(r, 2 * n + 1);
+            ASSERT_EQ(text, Expand(out)) << "seed " << seed << " size " << size;
+        }
+        ASSERT_TRUE(ok) << seed;
+        Bytes b = Compressed(text);
+        for (int32_t size = 1; size <= n + 1; ++size) {
+            Units dst(static_cast<size_t>(size));
+            int32_t r = unircsu_dataExpand(dst.data(), size, b.data(), int32_t(b.size()), nullptr);
+            ASSERT_EQ(size > n ? n : -1, r);
+            ASSERT_EQ(Units(text.begin(), text.begin() + (size - 1 < n ? size - 1 : n)),
+                      Units(dst.begin(), dst.begin() + (size - 1 < n ? size - 1 : n)));
+        }
+    }
+}
+
+TEST(Unircsu, TerminatedRoundTrip) {
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        Units text = compresstest::MakeText(seed + 1000, seed % 80, false, false);
+        text.push_back(0);
+        Bytes dst(4 * text.size() + 8);
+        int32_t r = unircsu_strCompress(dst.data(), int32_t(dst.size()), text.data(), nullptr);
+        ASSERT_GT(r, 0);
+        Bytes exact(dst.begin(), dst.begin() + r);
+        ASSERT_EQ(int32_t(text.size()), unircsu_strLength(exact.data())) << seed;
+        Units out(text.size());
+        ASSERT_EQ(int32_t(text.size()), unircsu_strExpand(out.data(), int32_t(out.size()), exact.data(), nullptr));
+        ASSERT_EQ(text, out) << seed;
+    }
+}
+
+}  // namespace
