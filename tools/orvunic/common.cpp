@@ -1,0 +1,172 @@
+// Shared helpers of the orvunic subcommands: messages, inputs, the data tree, UTF-8 text.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cli.h"
+
+namespace cli {
+
+int Fail(int code, const char* sub, const std::string& message) {
+    std::fprintf(stderr, "orvunic %s: %s\n", sub, message.c_str());
+    return code;
+}
+
+bool WantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return true;
+    return false;
+}
+
+namespace {
+bool IsDir(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+void FindDataTree() {
+    if (std::getenv("ORVTEST") || std::getenv("ORVANE")) return;
+    for (const char* candidate : {ORVUNIC_INSTALLED_DATA, ORVUNIC_SOURCE_DATA}) {
+        if (IsDir(std::string(candidate) + "/charsets")) {
+            setenv("ORVTEST", (std::string(candidate) + "/").c_str(), 1);
+            return;
+        }
+    }
+}
+
+std::string DataTree() {
+    const char* root = std::getenv("ORVTEST");
+    if (!root) root = std::getenv("ORVANE");
+    return root ? root : "./";
+}
+
+bool OpenInput(const std::string& path, Input& in, const char* sub) {
+    if (path.empty() || path == "-") {
+        in = Input{"<stdin>", stdin, false};
+        return true;
+    }
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) {
+        Fail(kExitBadInput, sub, path + ": cannot open: " + std::strerror(errno));
+        return false;
+    }
+    in = Input{path, fp, true};
+    return true;
+}
+
+void CloseInput(Input& in) {
+    if (in.owned && in.fp) std::fclose(in.fp);
+    in.fp = nullptr;
+}
+
+bool ReadAll(Input& in, std::string& bytes) {
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in.fp)) > 0) bytes.append(buf, n);
+    return !std::ferror(in.fp);
+}
+
+namespace {
+// Length of the UTF-8 sequence that a lead byte starts (1 for bytes that start none).
+size_t SequenceLength(uint8_t lead) {
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+}  // namespace
+
+bool Utf8ToUtf16(const std::string& in, std::u16string& out, size_t* errOffset) {
+    out.clear();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
+    std::vector<unichar> buf(4096);
+    size_t pos = 0;
+    while (pos < in.size()) {
+        // The decoder ends at a zero byte: zeros are carried over by hand.
+        if (bytes[pos] == 0) {
+            out.push_back(u'\0');
+            ++pos;
+            continue;
+        }
+        size_t end = in.find('\0', pos);
+        if (end == std::string::npos) end = in.size();
+        const uint8_t* stop = nullptr;
+        int32_t rc = uniutf8_unistrNFromUTF8(buf.data(), int32_t(buf.size()), bytes + pos,
+                                             int32_t(std::min<size_t>(end - pos, INT32_MAX)), &stop);
+        if (rc == -1) {
+            if (errOffset) *errOffset = size_t(stop - bytes);
+            return false;
+        }
+        if (rc == -5) {
+            // An overlong form somewhere in this run: find it one character at a time.
+            for (size_t p = pos; p < end; p += SequenceLength(bytes[p])) {
+                unichar one[4];
+                const uint8_t* s1 = nullptr;
+                size_t len = std::min(SequenceLength(bytes[p]), end - p);
+                if (uniutf8_unistrNFromUTF8(one, 4, bytes + p, int32_t(len), &s1) == -5) {
+                    if (errOffset) *errOffset = p;
+                    break;
+                }
+            }
+            return false;
+        }
+        out.append(reinterpret_cast<const char16_t*>(buf.data()));
+        pos = size_t(stop - bytes);  // -2: the buffer was full, go on from where it stopped
+    }
+    return true;
+}
+
+std::string Utf16ToUtf8(const std::u16string& in) {
+    std::string out;
+    std::vector<uint8_t> buf(3 * 4096 + 4);
+    size_t pos = 0;
+    while (pos < in.size()) {
+        if (in[pos] == u'\0') {
+            out.push_back('\0');
+            ++pos;
+            continue;
+        }
+        size_t end = in.find(u'\0', pos);
+        if (end == std::u16string::npos) end = in.size();
+        std::u16string piece = in.substr(pos, std::min<size_t>(end - pos, 4096));
+        const unichar* stop = nullptr;
+        int32_t rc = uniutf8_unistrToUTF8(buf.data(), int32_t(buf.size()), U(piece), &stop);
+        size_t used = size_t(stop - U(piece));
+        out.append(reinterpret_cast<const char*>(buf.data()), std::strlen(reinterpret_cast<const char*>(buf.data())));
+        if (rc == -1) {
+            // U+FFFE/U+FFFF have no UTF-8 form in this library; write them by the standard layout.
+            char16_t c = piece[used];
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+            ++used;
+        }
+        pos += used;
+    }
+    return out;
+}
+
+bool ReadUtf8Lines(Input& in, std::vector<std::u16string>& lines, const char* sub) {
+    std::string bytes;
+    if (!ReadAll(in, bytes)) {
+        Fail(kExitBadInput, sub, in.name + ": read error");
+        return false;
+    }
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        size_t end = nl == std::string::npos ? bytes.size() : nl;
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::u16string u;
+        size_t bad = 0;
+        if (!Utf8ToUtf16(line, u, &bad)) {
+            Fail(kExitBadInput, sub, in.name + ": byte offset " + std::to_string(start + bad) + ": malformed UTF-8");
+            return false;
+        }
+        lines.push_back(std::move(u));
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace cli
