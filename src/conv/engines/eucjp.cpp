@@ -1,0 +1,162 @@
+// EUC-JP encoder and decoder over a Shift-JIS-coded table: JIS X 0208 pairs are translated to and
+// from Shift-JIS arithmetically, half-width katakana use SS2 (0x8E) where allowed, and JIS X 0212
+// (SS3, 0x8F) is recognised but never mapped.
+#include "conv/engines/dbcs.h"
+
+namespace orv {
+
+namespace {
+
+// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
+inline uint16_t SjisToEuc(uint32_t s) {
+    uint32_t hi = s >> 8;
+    uint32_t lo = s & 0xFF;
+    if (hi >= 0xE0) hi -= 0x40;
+    uint32_t e1, e2;
+    if (lo >= 0x9F) {
+        e1 = 2 * hi - 0x60;
+        e2 = lo + 2;
+    } else {
+        e1 = 2 * hi - 0x61;
+        e2 = lo + (lo >= 0x7F ? 0x60 : 0x61);
+    }
+    return uint16_t(e1 << 8 | (e2 & 0xFF));
+}
+
+// EUC-JP pair -> Shift-JIS code; the second byte is not range-checked.
+inline uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
+    uint32_t hi = ((e1 + 1) >> 1) + 0x30;
+    if (hi > 0x9F) hi = ((e1 + 1) >> 1) + 0x70;
+    uint32_t lo = (e1 & 1) ? (e2 < 0xE0 ? e2 - 0x61 : e2 - 0x60) : e2 - 2;
+    return hi << 8 | (lo & 0xFF);
+}
+
+// The IBM extension codes that have a NEC row 13 twin.
+inline bool FoldIbmExtension(uint32_t* s) {
+    if (*s >= 0xFA4A && *s <= 0xFA53) { *s -= 0x72F6; return true; }
+    switch (*s) {
+        case 0xFA58: *s = 0x878A; return true;
+        case 0xFA59: *s = 0x8782; return true;
+        case 0xFA5A: *s = 0x8784; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+int32_t Engine_EucJpToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                        int32_t* written, UniconvHandle* handle, int32_t ss2) {
+    TableView view;
+    int32_t r = ConvTable_ViewWords(handle, kViewToS, &view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const unichar* p = src;
+    for (uint32_t c; (c = *p) != 0; ++p) {
+        if (c <= 0x7E) {
+            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            dst[count++] = uint8_t(c);
+            continue;
+        }
+        if (c >= 0xFFFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+        // Everything else takes two bytes, the substitute included: room first.
+        if (!ConvHasRoom(count, dstSize, 2))
+            return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+        uint16_t v = 0;
+        bool found = ViewLookupWord(view, c, &v) == ORV_OK;
+        uint32_t s = v;
+        uint16_t out = 0;
+        if (found && s >= 0xFA40) found = FoldIbmExtension(&s);
+        if (found) {
+            if (s >= 0x8140 && s <= 0xEFFC) {
+                out = SjisToEuc(s);
+            } else if (s >= 0xA1 && s <= 0xDF && ss2) {
+                out = uint16_t(0x8E00 | s);
+            } else {
+                found = false;
+            }
+        }
+        if (!found) {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
+            out = handle->dbcsSubstituteChar;
+        }
+        StoreTwoBytes(dst + count, out);
+        count += 2;
+    }
+    return ConvFinish(dst, count, p, srcStop, written, status);
+}
+
+int32_t Engine_EucJpFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                          int32_t* written, UniconvHandle* handle, int32_t ss2) {
+    TableView view;
+    int32_t r = ConvTable_ViewWords(handle, kViewFromS, &view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const uint8_t* p = src;
+    for (uint32_t b; (b = *p) != 0;) {
+        if (b <= 0x7E) {
+            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            dst[count++] = unichar(b);
+            ++p;
+            continue;
+        }
+        uint32_t code;
+        int32_t len;
+        bool mapped = true;
+        if (b >= 0xA1 && b <= 0xFE) {
+            if (p[1] == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            code = EucToSjis(b, p[1]);
+            len = 2;
+        } else if (b == 0x8E) {
+            if (!ss2 || p[1] == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            code = p[1];
+            len = 2;
+        } else if (b == 0x8F) {
+            if (p[1] == 0 || p[2] == 0)
+                return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            code = 0;
+            len = 3;
+            mapped = false;  // JIS X 0212 has no place in the table
+        } else {
+            return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+        }
+        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+        uint16_t u = 0;
+        if (mapped) mapped = ViewLookupWord(view, code, &u) == ORV_OK;
+        if (!mapped) {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
+            u = kReplacementChar;
+        }
+        dst[count++] = u;
+        p += len;
+    }
+    return ConvFinish(dst, count, p, srcStop, written, status);
+}
+
+int32_t Engine_EucJpSs2ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                           int32_t* written, UniconvHandle* handle) {
+    return Engine_EucJpToS(dst, dstSize, src, srcStop, written, handle, 1);
+}
+int32_t Engine_EucJpSs2FromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                             int32_t* written, UniconvHandle* handle) {
+    return Engine_EucJpFromS(dst, dstSize, src, srcStop, written, handle, 1);
+}
+int32_t Engine_EucJpNoSs2ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                             int32_t* written, UniconvHandle* handle) {
+    return Engine_EucJpToS(dst, dstSize, src, srcStop, written, handle, 0);
+}
+int32_t Engine_EucJpNoSs2FromS(unichar* dst, int32_t dstSize, const uint8_t* src,
+                               const uint8_t** srcStop, int32_t* written, UniconvHandle* handle) {
+    return Engine_EucJpFromS(dst, dstSize, src, srcStop, written, handle, 0);
+}
+
+}  // namespace orv

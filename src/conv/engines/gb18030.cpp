@@ -1,0 +1,199 @@
+// GB18030 encoder and decoder: one- and two-byte codes from the loaded table, four-byte codes of
+// the BMP from the built-in range table, supplementary characters by arithmetic.
+#include "conv/engines/dbcs.h"
+#include "conv/engines/gb18030_ranges.h"
+
+namespace orv {
+
+namespace {
+
+constexpr uint32_t kSupplementaryBase = 0x90308130;  // U+10000
+constexpr uint32_t kLastCode = 0xE3329A35;           // U+10FFFF
+
+// Linear index of a four-byte code: digits of radix 10, 126, 10 under the lead byte.
+inline uint32_t Gb4Linear(uint32_t code) {
+    uint32_t b1 = code >> 24, b2 = (code >> 16) & 0xFF, b3 = (code >> 8) & 0xFF, b4 = code & 0xFF;
+    return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+}
+
+// code + n, carrying through the digits from b4 upwards (the carry into b1 is unbounded).
+inline uint32_t Gb4Add(uint32_t code, uint32_t n) {
+    uint32_t lin = Gb4Linear(code) + n;
+    uint32_t b4 = lin % 10;
+    lin /= 10;
+    uint32_t b3 = lin % 126;
+    lin /= 126;
+    uint32_t b2 = lin % 10;
+    lin /= 10;
+    return (0x81 + lin) << 24 | (0x30 + b2) << 16 | (0x81 + b3) << 8 | (0x30 + b4);
+}
+
+// Unit -> four-byte code: binary search of the ranges (units in ascending order).
+inline bool UnitToGb4(uint32_t unit, uint32_t* code) {
+    int32_t lo = 0, hi = kGb18030RangeCount - 1;
+    while (lo <= hi) {
+        int32_t mid = (lo + hi) >> 1;
+        const Gb18030Range& r = kGb18030Ranges[mid];
+        if (unit < r.firstUnit) {
+            hi = mid - 1;
+        } else if (unit >= uint32_t(r.firstUnit) + r.count) {
+            lo = mid + 1;
+        } else {
+            *code = Gb4Add(r.firstCode, unit - r.firstUnit);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Four-byte code -> code point.
+inline bool Gb4ToCodePoint(uint32_t code, uint32_t* cp) {
+    if (code >= kSupplementaryBase) {
+        if (code > kLastCode) return false;
+        *cp = 0x10000 + Gb4Linear(code) - Gb4Linear(kSupplementaryBase);
+        return true;
+    }
+    int32_t lo = 0, hi = kGb18030RangeCount - 1;
+    while (lo <= hi) {
+        int32_t mid = (lo + hi) >> 1;
+        const Gb18030Range& r = kGb18030Ranges[mid];
+        if (code < r.firstCode) {
+            hi = mid - 1;
+        } else if (code > r.lastCode) {
+            lo = mid + 1;
+        } else {
+            *cp = r.firstUnit + Gb4Linear(code) - Gb4Linear(r.firstCode);
+            return true;
+        }
+    }
+    return false;
+}
+
+inline void StoreFourBytes(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+}  // namespace
+
+int32_t Engine_Gb18030ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                          int32_t* written, UniconvHandle* handle) {
+    TableView view;
+    int32_t r = ConvTable_ViewWords(handle, kViewToS, &view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const unichar* p = src;
+    for (;;) {
+        uint32_t c = *p;
+        while (c != 0 && c <= 0x7E) {
+            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            dst[count++] = uint8_t(c);
+            c = *++p;
+        }
+        if (c == 0) break;
+        if (IsHighSurrogate(c)) {
+            uint32_t cp;
+            if (DecodeUtf16(p, &cp) != 2) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            if (!ConvHasRoom(count, dstSize, 4))
+                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            StoreFourBytes(dst + count, Gb4Add(kSupplementaryBase, cp - 0x10000));
+            count += 4;
+            p += 2;
+            continue;
+        }
+        uint16_t v = 0;
+        uint32_t code;
+        if (ViewLookupWord(view, c, &v) == ORV_OK) {
+            if (v <= 0xFF) {
+                if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+                dst[count++] = uint8_t(v);
+            } else {
+                if (!ConvHasRoom(count, dstSize, 2))
+                    return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+                StoreTwoBytes(dst + count, v);
+                count += 2;
+            }
+        } else if (UnitToGb4(c, &code)) {
+            if (!ConvHasRoom(count, dstSize, 4))
+                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            StoreFourBytes(dst + count, code);
+            count += 4;
+        } else {
+            if (!ConvHasRoom(count, dstSize, 2))
+                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
+            StoreTwoBytes(dst + count, handle->dbcsSubstituteChar);
+            count += 2;
+        }
+        ++p;
+    }
+    return ConvFinish(dst, count, p, srcStop, written, status);
+}
+
+int32_t Engine_Gb18030FromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                            int32_t* written, UniconvHandle* handle) {
+    TableView view;
+    int32_t r = ConvTable_ViewWords(handle, kViewFromS, &view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const uint8_t* p = src;
+    for (;;) {
+        uint32_t b = *p;
+        while (b != 0 && b <= 0x7F) {
+            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            dst[count++] = unichar(b);
+            b = *++p;
+        }
+        if (b == 0) break;
+        if (b == 0x80 || b == 0xFF) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+        uint32_t b2 = p[1];
+        if (b2 == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+        uint32_t cp = 0;
+        bool found;
+        int32_t len;
+        if (b2 >= 0x30 && b2 <= 0x39) {
+            uint32_t b3 = p[2];
+            if (b3 < 0x81 || b3 > 0xFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            uint32_t b4 = p[3];
+            if (b4 < 0x30 || b4 > 0x39) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            found = Gb4ToCodePoint(b << 24 | b2 << 16 | b3 << 8 | b4, &cp);
+            len = 4;
+        } else {
+            uint16_t u = 0;
+            found = ViewLookupWord(view, b << 8 | b2, &u) == ORV_OK;
+            cp = u;
+            len = 2;
+        }
+        if (found && cp >= 0x10000) {
+            if (!ConvHasRoom(count, dstSize, 2))
+                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+            cp -= 0x10000;
+            dst[count++] = unichar(0xD800 + (cp >> 10));
+            dst[count++] = unichar(0xDC00 + (cp & 0x3FF));
+            p += len;
+            continue;
+        }
+        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+        if (!found) {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
+            cp = kReplacementChar;
+        }
+        dst[count++] = unichar(cp);
+        p += len;
+    }
+    return ConvFinish(dst, count, p, srcStop, written, status);
+}
+
+}  // namespace orv

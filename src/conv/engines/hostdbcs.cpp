@@ -1,0 +1,94 @@
+// Host (EBCDIC) pure double-byte encoders and decoders, with and without the user-defined area:
+// every character is two bytes, both in 0x40..0xFE.
+#include "conv/engines/hostdbcs.h"
+
+namespace orv {
+
+namespace {
+
+template <bool kUdc>
+int32_t HostDbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                    int32_t* written, UniconvHandle* handle) {
+    TableView view;
+    int32_t r = ConvTable_ViewWords(handle, kViewToS, &view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const unichar* p = src;
+    for (uint32_t c; (c = *p) != 0; ++p) {
+        if (c >= 0xFFFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+        if (!ConvHasRoom(count, dstSize, 2))
+            return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+        uint16_t v = 0;
+        const uint8_t* seg = RowSegment(view, c >> 8);
+        bool found;
+        if (seg) {
+            found = SegmentLookupWord(seg, c, &v) == ORV_OK;
+        } else {
+            found = kUdc && InUdcRange(c, handle);
+            if (found) v = HostUdcCode(c);
+        }
+        if (!found) {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
+            v = handle->dbcsSubstituteChar;
+        }
+        StoreTwoBytes(dst + count, v);
+        count += 2;
+    }
+    return ConvFinish(dst, count, p, srcStop, written, status);
+}
+
+template <bool kUdc>
+int32_t HostDbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                      int32_t* written, UniconvHandle* handle) {
+    TableView view;
+    int32_t r = ConvTable_ViewWords(handle, kViewFromS, &view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    const int32_t limit = dstSize - 1;
+    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const uint8_t* p = src;
+    for (uint32_t b; (b = *p) != 0; p += 2) {
+        uint32_t b2 = p[1];  // 0 (the terminator) fails the range test: no read beyond it
+        if (!HostDbcsByte(b) || !HostDbcsByte(b2))
+            return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
+        uint32_t code = b << 8 | b2;
+        uint16_t u = 0;
+        const uint8_t* seg = RowSegment(view, b);
+        bool found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : kUdc && HostUdcUnit(code, &u);
+        if (!found) {
+            status = ORV_E_CONV_SUBSTITUTED;
+            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
+            u = kReplacementChar;
+        }
+        dst[count++] = u;
+    }
+    return ConvFinish(dst, count, p, srcStop, written, status);
+}
+
+}  // namespace
+
+int32_t Engine_HostDbcsUdcToS(uint8_t* dst, int32_t dstSize, const unichar* src,
+                              const unichar** srcStop, int32_t* written, UniconvHandle* handle) {
+    return HostDbcsToS<true>(dst, dstSize, src, srcStop, written, handle);
+}
+int32_t Engine_HostDbcsUdcFromS(unichar* dst, int32_t dstSize, const uint8_t* src,
+                                const uint8_t** srcStop, int32_t* written, UniconvHandle* handle) {
+    return HostDbcsFromS<true>(dst, dstSize, src, srcStop, written, handle);
+}
+int32_t Engine_HostDbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
+                           int32_t* written, UniconvHandle* handle) {
+    return HostDbcsToS<false>(dst, dstSize, src, srcStop, written, handle);
+}
+int32_t Engine_HostDbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src,
+                             const uint8_t** srcStop, int32_t* written, UniconvHandle* handle) {
+    return HostDbcsFromS<false>(dst, dstSize, src, srcStop, written, handle);
+}
+
+}  // namespace orv

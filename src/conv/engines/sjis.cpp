@@ -1,0 +1,21 @@
+// Shift-JIS decoder: lead bytes 0x81..0x9F and 0xE0..0xFC; the half-width katakana 0xA1..0xDF and
+// the other high single bytes are one-byte codes of the table's row 0.
+#include "conv/engines/dbcs.h"
+
+namespace orv {
+
+namespace {
+
+struct SjisPolicy : NoUdc {
+    static bool Direct(uint32_t b) { return b < 0x7F; }
+    static bool Lead(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+};
+
+}  // namespace
+
+int32_t Engine_SjisFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
+                         int32_t* written, UniconvHandle* handle) {
+    return DecodeDoubleByte<SjisPolicy>(dst, dstSize, src, srcStop, written, handle);
+}
+
+}  // namespace orv
