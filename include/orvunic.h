@@ -346,6 +346,27 @@ ORV_API int32_t ORV_CALL unictfrm_Soundex(char* out, int32_t outLen, const unich
 
 
 /* --- BEGIN normalize --- */
+/* Normalization forms of unictfrm_Normalize and unictfrm_DataNormalize. */
+#define UNICTFRM_NFC 1
+#define UNICTFRM_NFD 2
+#define UNICTFRM_NFKC 3
+#define UNICTFRM_NFKD 4
+
+/* Normalizes the terminated src into dst (dstSize units, terminator included) and terminates the
+ * result. *outLength gets the units stored; on ORV_E_BUFFER_TOO_SMALL *srcStop tells where the
+ * source stopped. Returns ORV_OK, ORV_E_BUFFER_TOO_SMALL or ORV_E_BAD_VARIANT (form not 1..4). */
+ORV_API int32_t ORV_CALL unictfrm_Normalize(unichar* dst, int32_t dstSize, const unichar* src,
+                                            int32_t* outLength, const unichar** srcStop, int32_t form);
+/* The same for srcLength units; the output is not terminated and NUL units are dropped. */
+ORV_API int32_t ORV_CALL unictfrm_DataNormalize(unichar* dst, int32_t dstSize, const unichar* src,
+                                                int32_t srcLength, int32_t* outLength,
+                                                const unichar** srcStop, int32_t form);
+/* Canonical combining class of the character at p (a surrogate pair counts as one); 0 for an
+ * unpaired surrogate. */
+ORV_API int32_t ORV_CALL unictfrm_GetCombiningClass(const unichar* p);
+/* 1 when the text is certainly in form C, 0 when it may not be. */
+ORV_API int32_t ORV_CALL unictfrm_IsFormC(const unichar* s);
+ORV_API int32_t ORV_CALL unictfrm_IsFormCData(const unichar* s, int32_t length);
 /* --- END normalize --- */
 
 

@@ -1,0 +1,30 @@
+// Internal steps of normalization: decomposition of a source character, pair composition, the
+// composition of trailing marks and the core shared by both normalizing exports.
+#pragma once
+
+#include <stdint.h>
+
+#include "ctype/hangul.h"
+#include "orvunic.h"
+
+namespace orv {
+
+inline constexpr int32_t kFormNFC = 1, kFormNFD = 2, kFormNFKC = 3, kFormNFKD = 4;
+
+// Decomposition of the character at src (ending at end): the units go to out (room for 18 and a
+// terminator; a 0 unit ends them), the return value is the number of source units taken (1 or 2).
+// A NUL unit gives an empty decomposition.
+int32_t unictfrm_DecomposeCanonical(const unichar* src, const unichar* end, unichar out[19]);
+int32_t unictfrm_DecomposeCompat(const unichar* src, const unichar* end, unichar out[19]);
+
+// The primary composite of first + second from the pair table, else 0 (Hangul not included).
+unichar unictfrm_ComposePair(unichar first, unichar second);
+
+// Composes the marks after the last starter of out[0..*length) into it; *length shrinks.
+void unictfrm_ComposeTrailing(unichar* out, int32_t* length);
+
+// The work of unictfrm_Normalize and unictfrm_DataNormalize; dstSize >= 1 and a valid form.
+int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
+                               int32_t* outLength, const unichar** srcStop, int32_t form);
+
+}  // namespace orv

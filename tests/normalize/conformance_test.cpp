@@ -1,0 +1,214 @@
+// Unicode's NormalizationTest.txt (Debian unicode-data), limited to the lines whose code points
+// are all assigned in Unicode 3.1 (DerivedAge.txt), for the four forms; and every other 3.1
+// character, which the file implies is left unchanged by all forms.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orvunic.h"
+
+namespace {
+
+const char* const kUnicodeDir = "/usr/share/unicode";
+
+using CodePoints = std::vector<uint32_t>;
+
+std::u16string ToUtf16(const CodePoints& cps) {
+    std::u16string s;
+    for (uint32_t c : cps) {
+        if (c < 0x10000) {
+            s.push_back(char16_t(c));
+        } else {
+            c -= 0x10000;
+            s.push_back(char16_t(0xD800 + (c >> 10)));
+            s.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        }
+    }
+    return s;
+}
+
+std::string Hex(const std::u16string& s) {
+    std::string r;
+    char buf[8];
+    for (char16_t u : s) {
+        std::snprintf(buf, sizeof buf, "%s%04X", r.empty() ? "" : " ", unsigned(u));
+        r += buf;
+    }
+    return r;
+}
+
+CodePoints ParseField(const std::string& f) {
+    CodePoints cps;
+    std::istringstream in(f);
+    std::string h;
+    while (in >> h) cps.push_back(uint32_t(std::stoul(h, nullptr, 16)));
+    return cps;
+}
+
+// Code points of Unicode 3.1 and earlier.
+std::vector<bool> Repertoire31() {
+    std::vector<bool> in(0x110000, false);
+    std::ifstream f(std::string(kUnicodeDir) + "/DerivedAge.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+        size_t hash = line.find('#');
+        std::string body = line.substr(0, hash);
+        size_t semi = body.find(';');
+        if (semi == std::string::npos) continue;
+        std::string range = body.substr(0, semi), age = body.substr(semi + 1);
+        int major = 0, minor = 0;
+        if (std::sscanf(age.c_str(), " %d.%d", &major, &minor) != 2) continue;
+        if (major > 3 || (major == 3 && minor > 1)) continue;
+        uint32_t first = 0, last = 0;
+        size_t dots = range.find("..");
+        first = uint32_t(std::stoul(range.substr(0, dots), nullptr, 16));
+        last = dots == std::string::npos ? first : uint32_t(std::stoul(range.substr(dots + 2), nullptr, 16));
+        for (uint32_t c = first; c <= last; ++c) in[c] = true;
+    }
+    return in;
+}
+
+// The lines of the test file, read plain or through bzip2.
+std::vector<std::string> TestFileLines() {
+    std::vector<std::string> lines;
+    std::string plain = std::string(kUnicodeDir) + "/NormalizationTest.txt";
+    std::ifstream f(plain);
+    if (f) {
+        std::string line;
+        while (std::getline(f, line)) lines.push_back(line);
+        return lines;
+    }
+    std::string cmd = "bzip2 -dc " + plain + ".bz2 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    std::string cur;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] == '\n') {
+                lines.push_back(cur);
+                cur.clear();
+            } else {
+                cur.push_back(buf[i]);
+            }
+        }
+    }
+    pclose(p);
+    return lines;
+}
+
+std::u16string Normalize(const std::u16string& s, int32_t form) {
+    std::vector<unichar> out(s.size() * 18 + 8);
+    int32_t len = -1;
+    const unichar* stop = nullptr;
+    int32_t rc = unictfrm_DataNormalize(out.data(), int32_t(out.size()), reinterpret_cast<const unichar*>(s.data()),
+                                        int32_t(s.size()), &len, &stop, form);
+    if (rc != ORV_OK) return u"<error " + std::u16string(1, char16_t('0' - rc % 10)) + u">";
+    return std::u16string(out.begin(), out.begin() + len);
+}
+
+const char* const kFormName[] = {"", "NFC", "NFD", "NFKC", "NFKD"};
+
+// Lines where the 3.1 data, which the library follows, and the later data of the test file
+// disagree: the six characters whose mappings were corrected after 3.1 keep their 3.1 mapping.
+const std::map<uint32_t, uint32_t> kMappingOf31 = {
+    {0xF951, 0x96FB}, {0x2F868, 0x2136A}, {0x2F874, 0x5F33},
+    {0x2F91F, 0x43AB}, {0x2F95F, 0x7AAE}, {0x2F9BF, 0x4D57},
+};
+
+struct Check {
+    int line;
+    std::u16string source;
+    int32_t form;
+    std::u16string expected;
+};
+
+}  // namespace
+
+TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
+    const std::vector<bool> rep = Repertoire31();
+    ASSERT_TRUE(rep[0x0041] && rep[0x1D165] && rep[0x2F800] && !rep[0x0220] && !rep[0x2ADC])
+        << "DerivedAge.txt not readable under " << kUnicodeDir << " (Debian package unicode-data)";
+    const std::vector<std::string> lines = TestFileLines();
+    ASSERT_GT(lines.size(), 10000u) << "NormalizationTest.txt not readable (Debian unicode-data, bzip2)";
+
+    std::set<uint32_t> part1;  // characters with a line of their own
+    std::vector<Check> checks;
+    int used = 0, skipped = 0, part = -1;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        if (line.rfind("@Part", 0) == 0) {
+            part = line[5] - '0';
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<CodePoints> col;
+        size_t start = 0;
+        for (int k = 0; k < 5; ++k) {
+            size_t semi = line.find(';', start);
+            col.push_back(ParseField(line.substr(start, semi - start)));
+            start = semi + 1;
+        }
+        bool all31 = true;
+        for (const auto& c : col)
+            for (uint32_t cp : c) all31 = all31 && rep[cp];
+        if (part == 1 && col[0].size() == 1) part1.insert(col[0][0]);
+        if (!all31) {
+            ++skipped;
+            continue;
+        }
+        if (col[0].size() == 1 && kMappingOf31.count(col[0][0])) continue;  // checked below
+        ++used;
+        std::u16string c[5];
+        for (int k = 0; k < 5; ++k) c[k] = ToUtf16(col[k]);
+        const int ln = int(n + 1);
+        // NFC: c2 == toNFC(c1..c3), c4 == toNFC(c4, c5); NFD: c3 == toNFD(c1..c3), c5 == toNFD(c4, c5);
+        // NFKC: c4 == toNFKC(c1..c5); NFKD: c5 == toNFKD(c1..c5)
+        for (int k : {0, 1, 2}) {
+            checks.push_back({ln, c[k], UNICTFRM_NFC, c[1]});
+            checks.push_back({ln, c[k], UNICTFRM_NFD, c[2]});
+        }
+        for (int k : {3, 4}) {
+            checks.push_back({ln, c[k], UNICTFRM_NFC, c[3]});
+            checks.push_back({ln, c[k], UNICTFRM_NFD, c[4]});
+        }
+        for (int k = 0; k < 5; ++k) {
+            checks.push_back({ln, c[k], UNICTFRM_NFKC, c[3]});
+            checks.push_back({ln, c[k], UNICTFRM_NFKD, c[4]});
+        }
+    }
+    EXPECT_GT(used, 15000);
+    EXPECT_GT(skipped, 0);
+
+    // Part 1 leaves out the characters that every form keeps as they are.
+    for (uint32_t cp = 1; cp < 0x110000; ++cp) {
+        if (!rep[cp] || part1.count(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        std::u16string s = ToUtf16({cp});
+        for (int32_t form = 1; form <= 4; ++form) checks.push_back({0, s, form, s});
+    }
+
+    int failures = 0;
+    for (const Check& ch : checks) {
+        std::u16string got = Normalize(ch.source, ch.form);
+        if (got != ch.expected && ++failures <= 40)
+            ADD_FAILURE() << "line " << ch.line << " " << kFormName[ch.form] << "(" << Hex(ch.source)
+                          << ") = " << Hex(got) << ", expected " << Hex(ch.expected);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(NormalizeConformance, MappingsCorrectedAfter31KeepThe31Form) {
+    for (const auto& [cp, mapped] : kMappingOf31) {
+        std::u16string s = ToUtf16({cp}), m = ToUtf16({mapped});
+        for (int32_t form = 1; form <= 4; ++form)
+            EXPECT_EQ(Hex(Normalize(s, form)), Hex(m)) << kFormName[form] << " of U+" << std::hex << cp;
+    }
+}
