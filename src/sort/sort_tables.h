@@ -1,0 +1,142 @@
+// Collation internals: weight layout, the table records (pages, expansions, contractions,
+// reorderings, accent sequences), the collation handle and the element step.
+#pragma once
+
+#include <stdint.h>
+
+#include "orvunic.h"
+#include "resource/resource.h"
+
+namespace orv {
+
+// ---- weights ---------------------------------------------------------------------------------
+// bits 16-31 primary, 13-15 type, 5-12 secondary, 0-4 tertiary.
+inline constexpr uint32_t kTypePlain = 0, kTypeContracts = 1, kTypeExpands = 2, kTypeVariable = 3,
+                          kTypeReorders = 4, kTypeVariant = 5;
+inline constexpr uint32_t TypeOf(uint32_t w) { return (w >> 13) & 7u; }
+inline constexpr uint32_t kTypeBits = 0xE000u;
+inline constexpr uint32_t kNoTypeMask = 0xFFFF1FFFu;
+
+inline constexpr uint32_t kFlagIgnoreCase = 0x01, kFlagIgnoreAccents = 0x02, kFlagFrench = 0x08,
+                          kFlagNoIgnorableOrder = 0x10, kFlagSpaceSignificant = 0x20,
+                          kFlagUpperFirst = 0x40, kFlagLaterIgnorableHigher = 0x80;
+
+inline constexpr int kMaxElements = 18;  // one element step writes at most this many
+
+// A weight page is a run of 32-bit words: first, last, then last - first + 1 weights.
+inline uint32_t PageWeight(const uint32_t* page, uint32_t low) {
+    uint32_t i = low - page[0];  // wraps for low < first
+    return i <= page[1] - page[0] ? page[2 + i] : 0;
+}
+
+struct PageDirectory {
+    int32_t maxPage;              // -1: no pages of its own
+    const uint32_t* const* pages;  // maxPage + 1 page pointers, null for "use the default page"
+};
+
+struct ExpansionEntry {  // ends with code 0xFFFF
+    uint16_t code;
+    uint16_t count;
+    const uint32_t* weights;
+};
+
+struct ContractionTail {
+    uint32_t weight;
+    const unichar* tail;  // tail[0] = n, then n units that must follow the starter
+};
+
+struct ContractionEntry {  // ends with code 0xFFFF
+    uint16_t code;
+    uint16_t count;
+    const ContractionTail* tails;
+};
+
+struct ReorderEntry {  // ends with code 0xFFFF
+    uint16_t code;
+    const unichar* consonants;  // ended by 0
+};
+
+struct AccentSequence {  // sorted by key, ends with key 0xFFFF
+    uint16_t key;
+    uint16_t result;
+    uint16_t increment;
+    const unichar* rest;  // rest[0] = n (1 or 2), then n marks
+};
+
+// ---- tables (generated/default_weights.cpp and builtin_tables.cpp) ---------------------------
+extern const uint32_t* const defaultPages[256];
+extern const ExpansionEntry defaultExpansions[];
+extern const ContractionEntry defaultContractions[];
+extern const AccentSequence accentSequences[];
+extern const uint8_t upperFirstTertiary[32];
+extern const ExpansionEntry aeExpansions[];
+extern const ContractionEntry spanishContractions[];
+extern const ContractionEntry hungarianContractions[];
+extern const ReorderEntry thaiLaoReordering[];
+extern const uint32_t frenchAccents[8];
+
+// ---- loaded sort table -----------------------------------------------------------------------
+inline constexpr uint32_t kSortHeaderSize = 128;
+inline constexpr uint32_t kSortPageDataOffset = 1152;
+inline constexpr uint32_t kNoPage = 0xFFFFFFFFu;
+
+struct SortTable {
+    uint8_t header[kSortHeaderSize];  // 16/32-bit fields reversed into host order
+    uint32_t* pageIndex;              // 256 values, host order, or null
+    uint32_t* pageData;               // page data words, host order, or null
+};
+
+void SortTable_Destroy(void* object);
+int32_t SortTable_Load(CacheEntry* entry);
+
+}  // namespace orv
+
+// The collation handle (public type name, internal layout).
+struct UnisortHandle {
+    int32_t collationId;
+    int32_t builtin;
+    orv::CacheEntry* cacheEntry;
+    const orv::PageDirectory* pageDirectory;
+    const orv::ExpansionEntry* expansionTable;
+    const orv::ContractionEntry* contractionTable;
+    const orv::ReorderEntry* reorderTable;
+    const uint32_t* frenchAccents;
+    int32_t attached;
+    uint32_t collationFlags;
+    uint32_t weightMask;
+};
+
+namespace orv {
+
+// Collation records and file names (builtin_tables.cpp).
+const UnisortHandle* unisort_BuiltinCollation(int32_t collationId);
+const unichar* unisort_CollationFileName(int32_t collationId);
+
+int32_t unisort_BuildPageDirectory(UnisortHandle* handle);
+void unisort_FreePageDirectory(UnisortHandle* handle);
+
+// The element step (elements.cpp). Text runs from p to end (exclusive); nothing at or beyond end
+// is read.
+uint32_t unisort_TableWeight(const UnisortHandle* handle, const unichar* p, const unichar* end,
+                             int32_t* consumed);
+uint32_t unisort_MatchContraction(const ContractionEntry* table, const unichar* starter,
+                                  const unichar* next, const unichar* end, int32_t* tailLength);
+uint32_t unisort_NextWeight(const UnisortHandle* handle, const unichar* p, const unichar* end,
+                            int32_t* consumed);
+int32_t unisort_NextElements(const UnisortHandle* handle, const unichar* p, const unichar* end,
+                             uint32_t elements[kMaxElements], int32_t* count);
+int32_t unisort_CountElements(const UnisortHandle* handle, const unichar* p, const unichar* end,
+                              int32_t* count);
+int32_t unisort_HangulElements(const UnisortHandle* handle, unichar syllable, uint32_t* elements);
+int32_t unisort_ImplicitElements(uint32_t cp, uint32_t* elements);
+
+inline bool IsBinaryCollation(const UnisortHandle* h) {
+    return h->builtin && h->pageDirectory == nullptr;
+}
+
+// In the French accent set?
+inline bool InAccentSet(const uint32_t* set, uint32_t secondary) {
+    return (set[(secondary >> 5) & 7] >> (31 - (secondary & 31))) & 1u;
+}
+
+}  // namespace orv
