@@ -269,6 +269,53 @@ ORV_API int32_t ORV_CALL uniflbak_Convert(uint8_t* dst, int32_t dstSize, const u
 
 
 /* --- BEGIN sort --- */
+/* Collation: handles, character queries, comparison and sort keys. */
+typedef struct CollationProps {
+    uint32_t ignoreCase;
+    uint32_t ignoreAccents;
+    uint32_t upperFirst;
+    uint32_t frenchSecondary;
+    uint32_t noIgnorableOrder;
+    uint32_t laterIgnorableHigher;
+    uint32_t spaceSignificant;
+} CollationProps;
+
+ORV_API int32_t ORV_CALL unisort_HandleGetById(int32_t collationId, const I18nRequest* request,
+                                               const unichar* dirName, const unichar* fileName,
+                                               UnisortHandle** handle);
+ORV_API int32_t ORV_CALL unisort_HandleFree(UnisortHandle* handle);
+ORV_API int32_t ORV_CALL unisort_GetCollationProps(const UnisortHandle* handle,
+                                                   CollationProps* props);
+ORV_API int32_t ORV_CALL unisort_GetCollationID(const UnisortHandle* handle);
+ORV_API void ORV_CALL unisort_ByteSwapHeader(uint8_t* header);
+ORV_API int32_t ORV_CALL unisort_CharacterExpands(const UnisortHandle* handle, const unichar* p);
+ORV_API int32_t ORV_CALL unisort_CharacterMayContract(const UnisortHandle* handle,
+                                                      const unichar* p);
+ORV_API int32_t ORV_CALL unisort_CharacterIsIgnorable(const UnisortHandle* handle,
+                                                      const unichar* p);
+ORV_API uint16_t ORV_CALL unicanon_GetWeight(const unichar* marks, int32_t n, unichar* result);
+ORV_API int32_t ORV_CALL unisort_DataCompare(const UnisortHandle* handle, const unichar* s1,
+                                             int32_t length1, const unichar* s2, int32_t length2);
+ORV_API int32_t ORV_CALL unisort_StringCompare(const UnisortHandle* handle, const unichar* s1,
+                                               const unichar* s2);
+ORV_API int32_t ORV_CALL unisort_DataPrefix(const UnisortHandle* handle, const unichar* data,
+                                            int32_t dataLength, const unichar* prefix,
+                                            int32_t prefixLength);
+ORV_API int32_t ORV_CALL unisort_SortkeySize(const UnisortHandle* handle, const unichar* str,
+                                             int32_t* size);
+ORV_API int32_t ORV_CALL unisort_SortkeyConstruct(const UnisortHandle* handle, const unichar* str,
+                                                  uint32_t* key, int32_t capacity,
+                                                  int32_t* length);
+ORV_API int32_t ORV_CALL unisort_SortkeyCompare(const UnisortHandle* handle, const uint32_t* key1,
+                                                int32_t length1, const uint32_t* key2,
+                                                int32_t length2);
+ORV_API int32_t ORV_CALL unisort_SortkeyElmtCompare(const UnisortHandle* handle, uint32_t e1,
+                                                    uint32_t e2);
+ORV_API uint32_t ORV_CALL unisort_HashkeyConstruct(const UnisortHandle* handle, const unichar* str,
+                                                   int32_t length);
+ORV_API int32_t ORV_CALL unisort_GroupSortkeyConstruct(const UnisortHandle* handle,
+                                                       const unichar* str, uint16_t* key,
+                                                       int32_t capacity, int32_t* length);
 /* --- END sort --- */
 
 
