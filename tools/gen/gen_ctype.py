@@ -115,6 +115,8 @@ KIND1_CATS = {'Cc', 'Cf', 'Zs', 'Zl', 'Zp'}
 CASE_UPPER_DROP = {0x00B5, 0x1E9B, 0x1FBE}
 CASE_LOWER_DROP = {0x2126, 0x212A, 0x212B}
 CASE_UPPER_ADD = {0x037A: 0x0399, 0x0390: 0x038A, 0x03B0: 0x038E}
+# The Georgian capitals lower-case to the ordinary letters (one way: those have no case).
+CASE_LOWER_ADD = {c: c + 0x30 for c in range(0x10A0, 0x10C6)}
 CASE_EXTRA_LOWER = R((0x02B0, 0x02B8), 0x02C0, 0x02C1, (0x02E0, 0x02E4), 0x0345, 0x037A, (0x2170, 0x217F),
                      (0x24D0, 0x24E9))
 CASE_EXTRA_UPPER = R((0x2160, 0x216F), (0x24B6, 0x24CF))
@@ -389,6 +391,7 @@ def case_maps(d):
     up = {c: m for c, m in d.upper.items() if m != c and c not in CASE_UPPER_DROP}
     up.update(CASE_UPPER_ADD)
     lo = {c: m for c, m in d.lower.items() if m != c and c not in CASE_LOWER_DROP}
+    lo.update(CASE_LOWER_ADD)
     kind = {}
     for c, k in d.cat.items():
         if k == 'Ll':
@@ -476,11 +479,15 @@ def write_case(d):
         srows.append(f'&kSuppCaseRow{hi}')
     out.append(f'const int32_t kCaseSuppFirst = {his[0]};\nconst int32_t kCaseSuppLast = {his[-1]};\n')
     out.append('const SuppCaseRow* const kCaseSuppIndex[] = {' + ', '.join(srows) + '};\n\n')
-    # Fold of the half-width and full-width forms to their narrow or wide counterparts.
+    # Fold of the half-width and full-width forms to their narrow or wide counterparts. The
+    # half-width sound marks fold to the spacing marks, not to the combining ones they decompose to.
+    spacing = {0xFF9E: 0x309B, 0xFF9F: 0x309C}
     fold = []
     for c in range(0xFF60, 0xFFEF):
         dec = UCD.decomposition(chr(c)).split() if c in d.assigned else []
-        if len(dec) == 2 and dec[0] in ('<narrow>', '<wide>'):
+        if c in spacing:
+            fold.append(spacing[c])
+        elif len(dec) == 2 and dec[0] in ('<narrow>', '<wide>'):
             fold.append(int(dec[1], 16))
         else:
             fold.append(0)
