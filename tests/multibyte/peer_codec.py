@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Peer dump for the multibyte tests: what a Python codec makes of every one- and two-byte code
+and of every BMP unit.  Usage: peer_codec.py CODEC LEADS OUT, LEADS as "81-9F,E0-FC".
+Lines: "d CODE UNIT" (UNIT '-' when the code does not decode to exactly one BMP character) and
+"e UNIT BYTES" (BYTES '-' when the unit cannot be encoded)."""
+import sys
+
+codec, leads_arg, out = sys.argv[1:4]
+leads = set()
+for part in leads_arg.split(','):
+    lo, _, hi = part.partition('-')
+    leads.update(range(int(lo, 16), int(hi or lo, 16) + 1))
+lines = []
+
+
+def dec(bs):
+    try:
+        s = bs.decode(codec)
+    except UnicodeDecodeError:
+        return '-'
+    return '%04X' % ord(s) if len(s) == 1 and ord(s) < 0x10000 else '-'
+
+
+for b in range(1, 256):
+    if b in leads:
+        for t in range(1, 256):
+            if codec == 'gb18030' and 0x30 <= t <= 0x39:
+                continue  # four-byte codes are checked on their own
+            lines.append('d %04X %s' % (b << 8 | t, dec(bytes([b, t]))))
+    else:
+        lines.append('d %02X %s' % (b, dec(bytes([b]))))
+for u in range(1, 0x10000):
+    if 0xD800 <= u < 0xE000:
+        continue
+    try:
+        e = chr(u).encode(codec).hex().upper()
+    except UnicodeEncodeError:
+        e = '-'
+    lines.append('e %04X %s' % (u, e))
+with open(out, 'w') as f:
+    f.write('\n'.join(lines) + '\n')
