@@ -6,6 +6,9 @@
 
 #include "orvunic.h"
 
+// The tables are internal to the library: hidden declarations let it reach them without the GOT.
+#pragma GCC visibility push(hidden)
+
 namespace orv {
 
 // ---- property word -------------------------------------------------------------------------
@@ -86,7 +89,9 @@ extern const uint32_t kPropPrivateUseRow;
 inline uint32_t PropRowWord(uint32_t row, uint32_t low) {
     const uint32_t* r = kPropWords + row;
     uint32_t i = low - r[0];  // wraps for low < first
-    return i < r[1] - r[0] + 1u ? r[3 + i] : r[2];
+    // Select the slot rather than branch: mixed text hops between uniform and explicit rows.
+    uint32_t in = 0u - uint32_t(i < r[1] - r[0] + 1u);  // all ones inside first..last
+    return r[2 + ((i + 1) & in)];
 }
 
 // Word of one code unit (basic plane table; a surrogate unit gives the surrogate word).
@@ -146,7 +151,7 @@ struct SuppCaseRow {
     const uint8_t* kind;
 };
 
-extern const CaseRow* const kCaseBmpIndex[256];  // null for rows without case data
+extern const CaseRow* const kCaseBmpIndex[256];  // rows without case data share a record of empty ranges
 extern const int32_t kCaseSuppFirst;              // lowest and highest high-surrogate index
 extern const int32_t kCaseSuppLast;
 extern const SuppCaseRow* const kCaseSuppIndex[];  // kCaseSuppLast - kCaseSuppFirst + 1 entries
@@ -154,21 +159,18 @@ extern const unichar kCZoneFold[143];               // U+FF60..U+FFEE, 0 where t
 
 inline unichar CaseToUpper(unichar c) {
     const CaseRow* r = kCaseBmpIndex[c >> 8];
-    if (!r) return c;
     int low = c & 0xFF;
     return low >= r->upperFirst && low <= r->upperLast ? r->upper[low - r->upperFirst] : c;
 }
 
 inline unichar CaseToLower(unichar c) {
     const CaseRow* r = kCaseBmpIndex[c >> 8];
-    if (!r) return c;
     int low = c & 0xFF;
     return low >= r->lowerFirst && low <= r->lowerLast ? r->lower[low - r->lowerFirst] : c;
 }
 
 inline uint8_t CaseKindOfUnit(unichar c) {
     const CaseRow* r = kCaseBmpIndex[c >> 8];
-    if (!r) return kCaseNone;
     int low = c & 0xFF;
     return low >= r->kindFirst && low <= r->kindLast ? r->kind[low - r->kindFirst] : kCaseNone;
 }
@@ -210,3 +212,5 @@ inline int32_t DecimalDigitValue(unichar c) {
 }
 
 }  // namespace orv
+
+#pragma GCC visibility pop

@@ -171,7 +171,8 @@ def derive_sets(d):
                         (G('Nl') - IDEOGRAPHIC) | (d.bin['Other_Alphabetic'] & G('Mn', 'Mc'))))
     # Precomposed: a canonical decomposition of two or more characters, a compatibility one with a
     # composite tag, or a plain compatibility one of two or more characters (ligatures,
-    # parenthesized and dotted forms); and the Hangul syllables, which decompose by rule.
+    # parenthesized and dotted forms) other than the spacing accents; and the Hangul syllables,
+    # which decompose by rule.
     comp = set(HANGUL)
     for c in d.assigned:
         if c > 0x2FFFF:
@@ -182,7 +183,8 @@ def derive_sets(d):
         parts = dec.split()
         if parts[0].startswith('<'):
             tag, n = parts[0], len(parts) - 1
-            if tag in COMPOSITE_TAGS or (tag == '<compat>' and n >= 2):
+            # a space with a combining mark is the spacing clone of an accent, not a composition
+            if tag in COMPOSITE_TAGS or (tag == '<compat>' and n >= 2 and parts[1] != '0020'):
                 comp.add(c)
         elif len(parts) >= 2:
             comp.add(c)
@@ -450,8 +452,11 @@ def write_case(d):
                    f'{f"kLower{hb:02X}" if ll >= lf else "nullptr"}, {kf}, {kl}, '
                    f'{f"kKind{hb:02X}" if kl >= kf else "nullptr"}}};\n\n')
     assert rows == CASE_BMP_ROWS, [hex(r) for r in rows]
+    # Rows without case data share one record whose ranges are empty, so a lookup needs no test
+    # for a missing row.
+    out.append('static const CaseRow kCaseRowNone = {0, -1, nullptr, 0, -1, nullptr, 1, 0, nullptr};\n\n')
     out.append('const CaseRow* const kCaseBmpIndex[256] = {\n')
-    out.append(fmt_list([f'&kCaseRow{hb:02X}' if hb in rows else 'nullptr' for hb in range(256)], str, 8))
+    out.append(fmt_list([f'&kCaseRow{hb:02X}' if hb in rows else '&kCaseRowNone' for hb in range(256)], str, 8))
     out.append('\n};\n\n')
     his = sorted({(c - 0x10000) >> 10 for c in list(up) + list(lo) + list(kind) if c >= 0x10000})
     assert his == [1], his
