@@ -1,5 +1,7 @@
 // Lookup in localization files: scans of the entries, values by key, key number or section, the
 // one-call Immed forms, value lengths, key iteration and the text form of key numbers.
+#include <cstring>
+
 #include "i18n/locfile.h"
 
 namespace orv {
@@ -27,15 +29,6 @@ bool ScanStart(LocFile* f, ScanPos* pos) {
 }
 
 bool ScanStep(ScanPos* pos) { return SeekInUse(pos->block, pos->slot + 1, pos); }
-
-// The stored name ends with a zero unit at keyLength, so this equals unistrcmp(name, key) == 0.
-inline bool NameIs(const LocFile* f, const KeyEntry* e, const unichar* key, uint32_t keyUnits) {
-    if (e->keyLength < keyUnits) return false;
-    const unichar* name = KeyName(f, e);
-    for (uint32_t i = 0; i < keyUnits; ++i)
-        if (name[i] != key[i]) return false;
-    return name[keyUnits] == 0;
-}
 
 // The scan of every search: at most as many in-use entries as the header counts.
 template <class Visit>
@@ -156,14 +149,27 @@ int32_t Immed(const unichar* firstName, const unichar* dirName, const unichar* f
 KeyEntry* LocFile_FindKey(LocFile* f, uint16_t s, const unichar* key) {
     if (!f->blocks || !f->strings) return nullptr;
     const uint32_t keyUnits = unistrlen(key);
-    KeyEntry* hit = nullptr;
-    ForScan(f, [&](const ScanPos& p) {
-        KeyEntry* e = p.entry();
-        if ((s && e->section != s) || !NameIs(f, e, key, keyUnits)) return true;
-        hit = e;
-        return false;
-    });
-    return hit;
+    const unichar first = key[0];
+    const unichar last = keyUnits ? key[keyUnits - 1] : 0;
+    const uint32_t start = f->header.scanStart;
+    EntryBlock* b = f->blocks;
+    for (uint32_t i = 0; b && i < (start >> 6); ++i) b = b->next;
+    uint32_t left = f->header.keyCount;
+    for (uint32_t slot = start & 63; b; b = b->next, slot = 0) {
+        for (; slot < kEntriesPerBlock; ++slot) {
+            KeyEntry* e = &b->entries[slot];
+            if (e->inUse != 1) continue;
+            if (left-- == 0) return nullptr;
+            if ((s && e->section != s) || e->keyLength < keyUnits) continue;
+            // The stored name ends with a zero unit at keyLength, so this is unistrcmp == 0. The
+            // first and last units settle most misses before the full comparison.
+            const unichar* name = KeyName(f, e);
+            if (name[0] != first || (keyUnits && name[keyUnits - 1] != last) || name[keyUnits] != 0)
+                continue;
+            if (std::memcmp(name, key, keyUnits * sizeof(unichar)) == 0) return e;
+        }
+    }
+    return nullptr;
 }
 
 SectionNode* LocFile_FindSection(LocFile* f, const unichar* name) {

@@ -225,6 +225,9 @@ ORV_API int32_t i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode) {
     } else if (mode == 1 || mode == 2) {
         if (entry->updateCount > 0 || entry->openCount > 0) return ORV_E_NOT_OPEN;
         if (mode == 2) {
+            // Rewriting writes the image back; one that was never loaded or created would make
+            // a file that does not open, so the old file is kept.
+            if (std::memcmp(ImageOf(handle)->header.magic, "LOCF", 4) != 0) return ORV_E_INVALID_FILE;
             std::FILE* fp = std::fopen(path, "wb");
             if (!fp) return ORV_E_CANNOT_CREATE;
             std::fclose(fp);

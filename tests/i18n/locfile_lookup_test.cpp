@@ -38,8 +38,16 @@ TEST_F(LocLookup, HandlesShareAnEntryPerPathAndKeys) {
     EXPECT_EQ(0, a->entry->openCount);  // getting a handle opens nothing
     EXPECT_EQ(ORV_OK, i18nuni_HandleFree(b));
     EXPECT_EQ(1, a->entry->users);
-    EXPECT_EQ(ORV_OK, i18nuni_HandleFree(a));
+    // A clear keeps the entries in use and frees the idle ones.
+    EXPECT_EQ(ORV_OK, i18nuni_FileOpen(c, 0));
     EXPECT_EQ(ORV_OK, i18nuni_HandleFree(c));
+    EXPECT_EQ(ORV_E_IN_USE, i18nuni_MsgCacheClear());
+    EXPECT_EQ(1, a->entry->users);
+    I18nuniHandle* d = Get("f", 0);
+    EXPECT_EQ(0, d->entry->openCount);  // a new entry: the idle one was freed
+    EXPECT_EQ(ORV_OK, i18nuni_HandleFree(d));
+    a->entry->users = 0;  // an entry that lost count of its users
+    EXPECT_EQ(ORV_E_INCONSISTENT, i18nuni_HandleFree(a));
     EXPECT_EQ(ORV_E_NULL_HANDLE, i18nuni_HandleFree(nullptr));
 }
 

@@ -112,6 +112,9 @@ TEST_F(LocRead, ModesExistenceTestRewriteAndBadModes) {
     I18nuniHandle* h = Get("m");
     I18nuniHandle* missing = Get("missing");
     uint16_t v;
+    // Rewriting an image that was never loaded is refused and keeps the file.
+    EXPECT_EQ(ORV_E_INVALID_FILE, i18nuni_FileOpen(h, 2));
+    EXPECT_EQ(Build(Sample()), ReadFileBytes(Path("m")));
     EXPECT_EQ(ORV_E_FILE_EXISTS, i18nuni_FileOpen(h, 3));
     EXPECT_EQ(ORV_E_NOT_OPEN, i18nuni_GetVersion(h, &v));  // mode 3 attaches nothing
     EXPECT_EQ(ORV_E_CANNOT_OPEN, i18nuni_FileOpen(missing, 3));
