@@ -6,6 +6,17 @@ Inputs: the npm package @unicode/unicode-3.1.0 (read through ctype_dump.js with 
 categories, bidi classes, binary properties and simple case mappings; Python's
 unicodedata.ucd_3_2_0 for decompositions (composite flag, fold table) and numeric values, restricted
 to the characters that 3.1 assigns. Usage: gen_ctype.py [--check]. A rerun gives the same bytes.
+
+Differences from the data, kept on purpose (tests/ctype/differential_test.cpp checks the rest
+against Python's 3.2 categories and bidi classes and against ICU's mappings and values):
+- case: U+00B5, U+1E9B, U+1FBE keep their upper case and U+2126, U+212A, U+212B their lower
+  case; U+037A, U+0390, U+03B0 upper-case to U+0399, U+038A, U+038E; U+10A0..U+10C5 lower-case
+  to U+10D0..U+10F5; only the Deseret block has case data outside the basic plane;
+- numeric: no value for U+215F; U+09F4..U+09F7 are 1..4 and U+09F8 has none (3.1's values, where
+  Python carries later fractions); ideographs have only the values of CJK_VALUES;
+- fold: U+FF9E and U+FF9F fold to the spacing sound marks U+309B and U+309C;
+- properties: U+06DD and U+06DE have kind 0 (bidi NSM, non-spacing, composing); U+F8F0..U+F8FF
+  are private use with bidi NSM, non-spacing and composing.
 """
 import json
 import os
