@@ -187,6 +187,12 @@ TEST_F(LocRead, CorruptFilesGiveTheirCodes) {
     WriteFileBytes(Path("c"), good);
     I18nuniHandle* h = Get("c");
     EXPECT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(ORV_OK, i18nuni_FileClose(h));
+    // Cut anywhere at all: too short, whatever part the cut falls in.
+    for (size_t len = 0; len < good.size(); ++len) {
+        WriteFileBytes(Path("c"), Bytes(good.begin(), good.begin() + len));
+        ASSERT_EQ(ORV_E_FILE_TOO_SHORT, i18nuni_FileOpen(h, 0)) << len;
+    }
     i18nuni_HandleFree(h);
 }
 
