@@ -9,6 +9,10 @@
 
 #include "mbtest.h"
 
+#ifdef ORV_HAVE_ICU
+#include <unicode/ucnv.h>
+#endif
+
 namespace {
 
 using mbtest::Conv;
@@ -19,6 +23,7 @@ using mbtest::Hex;
 struct Peer {
     std::map<uint32_t, int32_t> dec;      // code -> unit, -1 unmapped
     std::map<uint32_t, std::string> enc;  // unit -> bytes, "" unmapped
+    std::map<uint32_t, int32_t> four;     // gb18030 four-byte code -> code point, -1 unmapped
 };
 
 // Runs the peer script once per codec and lead set.
@@ -36,8 +41,8 @@ const Peer& LoadPeer(const std::string& codec, const std::string& leads) {
     std::string kind, a, b;
     while (f >> kind >> a >> b) {
         uint32_t k = uint32_t(std::stoul(a, nullptr, 16));
-        if (kind == "d") {
-            p.dec[k] = b == "-" ? -1 : int32_t(std::stoul(b, nullptr, 16));
+        if (kind == "d" || kind == "f") {
+            (kind == "d" ? p.dec : p.four)[k] = b == "-" ? -1 : int32_t(std::stoul(b, nullptr, 16));
         } else {
             std::string bytes;
             if (b != "-")
@@ -186,5 +191,74 @@ INSTANTIATE_TEST_SUITE_P(Tables, CodecPeer, ::testing::ValuesIn(kCases),
                              for (const char* p = i.param.label; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
                              return n;
                          });
+
+// The four-byte codes: every BMP range code, the supplementary planes in steps, and the codes
+// just past the ranges and past U+10FFFF (unconvertible).
+TEST(Gb18030Peer, FourByteCodes) {
+    const Peer& peer = LoadPeer("gb18030", "81-FE");
+    ASSERT_GT(peer.four.size(), 40000u);
+    Conv h(48);
+    ASSERT_EQ(ORV_OK, h.rc());
+    int bad = 0;
+    for (const auto& [code, cp] : peer.four) {
+        std::string bytes{char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+        auto o = Decode(h.get(), bytes);
+        std::u16string want;
+        if (cp >= 0x10000) {
+            want = {char16_t(0xD800 + ((cp - 0x10000) >> 10)), char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+        } else if (cp >= 0) {
+            want = std::u16string(1, char16_t(cp));
+        }
+        bool ok = cp >= 0 ? o.rc == ORV_OK && o.units == want : o.rc == ORV_E_CONV_SUBSTITUTED && o.units == u"\uFFFD";
+        if (!ok && ++bad <= 10) ADD_FAILURE() << "decode " << std::hex << code << " rc " << std::dec << o.rc;
+        if (cp < 0x10000) continue;
+        auto e = Encode(h.get(), want);  // the supplementary direction back
+        if (!(e.rc == ORV_OK && e.bytes == bytes) && ++bad <= 10) ADD_FAILURE() << "encode U+" << std::hex << cp;
+    }
+    EXPECT_EQ(0, bad);
+}
+
+// The user-defined areas of the PUA variants, against the peers that map them.
+TEST(PuaPeer, Cp936PuaAgainstGb18030) {
+    const Peer& peer = LoadPeer("gb18030", "81-FE");
+    Conv h(52);
+    ASSERT_EQ(ORV_OK, h.rc());
+    int n = 0;
+    for (const auto& [code, unit] : peer.dec) {
+        if (!InUdaGbk(code)) continue;
+        ++n;
+        auto o = Decode(h.get(), CodeBytes(code));
+        EXPECT_TRUE(o.rc == ORV_OK && o.units == std::u16string(1, char16_t(unit))) << std::hex << code;
+        auto e = Encode(h.get(), std::u16string(1, char16_t(unit)));
+        EXPECT_EQ(Hex(CodeBytes(code)), Hex(e.bytes)) << std::hex << unit;
+    }
+    EXPECT_EQ(1894, n);
+}
+
+#ifdef ORV_HAVE_ICU
+TEST(PuaPeer, Cp950PuaAgainstIcuWindows950) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* icu = ucnv_open("windows-950-2000", &err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    Conv h(53);
+    ASSERT_EQ(ORV_OK, h.rc());
+    int n = 0;
+    for (uint32_t code = 0x8140; code <= 0xFEFE; ++code) {
+        if (!InUdaBig5(code)) continue;
+        ++n;
+        std::string bytes = CodeBytes(code);
+        UChar u[4];
+        err = U_ZERO_ERROR;
+        int32_t len = ucnv_toUChars(icu, u, 4, bytes.data(), 2, &err);
+        ASSERT_TRUE(U_SUCCESS(err) && len == 1) << std::hex << code;
+        auto o = Decode(h.get(), bytes);
+        EXPECT_TRUE(o.rc == ORV_OK && o.units == std::u16string(1, char16_t(u[0]))) << std::hex << code;
+        auto e = Encode(h.get(), std::u16string(1, char16_t(u[0])));
+        EXPECT_EQ(Hex(bytes), Hex(e.bytes)) << std::hex << code;
+    }
+    EXPECT_EQ(6217, n);
+    ucnv_close(icu);
+}
+#endif
 
 }  // namespace

@@ -38,7 +38,8 @@ Sources and the differences each table keeps on purpose:
   euccns     glibc charmap EUC-TW, planes 1 and 2 (plane 2 packed as trail - 0x60).  The charmap
              has no plane 14, so no code of the 0x8E 0xAE form is mapped.
   cp300      glibc iconv IBM930 double-byte half (0x0E hi lo 0x0F), without the user-defined rows
-             69..7F <-> U+E000..U+F111, which the engines convert by arithmetic.
+             69..7F <-> U+E000..U+F111, which the engines convert by arithmetic.  Shared by the
+             939 records: IBM939's one extra one-way encoding (U+FFE4 -> 426A) is not in it.
   cp834      glibc iconv IBM933 double-byte half (its user-defined area on PUA kept).
   cp835      glibc iconv IBM937 double-byte half (likewise).
   cp837      glibc iconv IBM935 double-byte half (likewise).
@@ -277,7 +278,9 @@ def host(name, iconv_name, drop_udc):
         for c, u in list(t.dec.items()):
             if 0x69 <= c >> 8 <= 0x7F:
                 assert 0xE000 <= u < 0xE000 + 4370 and u == 0xE000 + ((c >> 8) - 0x69) * 190 + (c & 0xFF) - 0x41
-        drop(t, dec_rows=range(0x69, 0x80), enc_rows=range(0xE0, 0xF9))
+        for u in t.enc:
+            assert not 0xE000 + 4370 <= u <= 0xF1FF, hex(u)
+        drop(t, dec_rows=range(0x69, 0x80), enc_rows=range(0xE0, 0xF2))
     return t
 
 
