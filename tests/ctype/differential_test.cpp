@@ -133,6 +133,31 @@ TEST(Differential, PropertiesAgainstPython32) {
     for (const auto& f : faults) ADD_FAILURE() << f;
 }
 
+// Case kinds follow the letter categories, plus the listed lower- and upper-case symbols and
+// modifiers; outside the basic plane only the Deseret letters have a case.
+TEST(Differential, CaseKindsAgainstPython32) {
+    auto extraLower = [](uint32_t c) {
+        return (c >= 0x02B0 && c <= 0x02B8) || c == 0x02C0 || c == 0x02C1 || (c >= 0x02E0 && c <= 0x02E4) ||
+               c == 0x0345 || c == 0x037A || (c >= 0x2170 && c <= 0x217F) || (c >= 0x24D0 && c <= 0x24E9);
+    };
+    auto extraUpper = [](uint32_t c) { return (c >= 0x2160 && c <= 0x216F) || (c >= 0x24B6 && c <= 0x24CF); };
+    int faults = 0;
+    for (const auto& [c, u] : Reference()) {
+        if (kChangedIn32.count(c) || (c >= 0xD800 && c <= 0xDFFF)) continue;
+        int want = u.cat == "Lt" ? 3 : u.cat == "Lu" ? 2 : u.cat == "Ll" ? 1 : 0;
+        if (extraLower(c)) want = 1;
+        if (extraUpper(c)) want = 2;
+        if (c >= 0x10000 && !(c >= 0x10400 && c <= 0x107FF)) want = 0;
+        unichar p[3] = {unichar(c), 0, 0};
+        if (c >= 0x10000) {
+            p[0] = unichar(0xD800 + ((c - 0x10000) >> 10));
+            p[1] = unichar(0xDC00 + (c & 0x3FF));
+        }
+        int got = unictfrm_UTF16IsLower(p) * 1 + unictfrm_UTF16IsUpper(p) * 2 + unictfrm_UTF16IsTitle(p) * 3;
+        if (got != want && ++faults <= 20) ADD_FAILURE() << std::hex << "U+" << c << " kind " << got << " for " << u.cat;
+    }
+}
+
 // Every pair of surrogate units and every unit reads inside the tables (run under ASan) and
 // gives a word consistent with the code point form.
 TEST(Differential, EveryPairIsReadSafely) {
