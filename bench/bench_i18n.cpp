@@ -1,6 +1,6 @@
 // Localization files against ICU resource bundles: a value by key and by section and key in files
 // of 100, 1,000 and 10,000 keys (ours scans linearly as designed; ICU's tables are sorted and
-// searched by halves), and the create/write/reopen round trip of 10,000 keys (no peer).
+// searched by halves), and the create/write/reopen round trip of 1,000 and 10,000 keys (no peer).
 #include <benchmark/benchmark.h>
 #include <unicode/ures.h>
 #include <unicode/ustring.h>
@@ -163,17 +163,17 @@ void BySectionPeer(benchmark::State& st, int n) {
     st.SetItemsProcessed(int64_t(st.iterations()) * kProbes);
 }
 
-// Create a file of 10,000 keys in 50 sections, write it, reopen it and read one key.
-void RoundTripOurs(benchmark::State& st) {
+// Create a file of n keys in 50 sections, write it, reopen it and read one key.
+void RoundTripOurs(benchmark::State& st, int n) {
     std::vector<std::pair<std::u16string, std::u16string>> keys;
-    for (int i = 0; i < 10000; ++i) keys.emplace_back(Wide(KeyName(i)), Wide(Value(i)));
+    for (int i = 0; i < n; ++i) keys.emplace_back(Wide(KeyName(i)), Wide(Value(i)));
     std::vector<std::u16string> sections;
     for (int i = 0; i < 50; ++i) sections.push_back(Wide("section_" + std::to_string(i)));
     unichar buf[128];
     for (auto _ : st) {
         I18nuniHandle* h = Handle("roundtrip");
         i18nuni_FileCreate(h, 1, "bench");
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < n; ++i)
             i18nuni_AddKeyBySection(h, U(sections[i % 50]), U(keys[i].first), U(keys[i].second));
         i18nuni_FileClose(h);
         i18nuni_FileOpen(h, 0);
@@ -192,4 +192,5 @@ ORV_I18N_SIZES(ORV_I18N_REGISTER)
 
 }  // namespace
 
-BENCHMARK(RoundTripOurs)->Name("lcu_roundtrip_10000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoundTripOurs, n1000, 1000)->Name("lcu_roundtrip_1000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoundTripOurs, n10000, 10000)->Name("lcu_roundtrip_10000/ours")->Unit(benchmark::kMillisecond);
