@@ -8,8 +8,9 @@ Sources, by table (see SOURCES below):
           a byte whose unit encodes elsewhere is decode-only)
   charmap glibc 2.36 charmaps (Debian `locales`, /usr/share/i18n/charmaps/NAME.gz); a unit
           listed for two bytes encodes to the first
-  iconv   glibc 2.36 iconv, each byte 0x01..0xFF decoded alone (CCSIDs 1141..1149, which have a
-          converter but no charmap); the encoder is the decoder's inverse
+  iconv   glibc 2.36 iconv (CCSIDs 1141..1149, which have a converter but no charmap): each byte
+          0x01..0xFF decoded alone and each BMP unit encoded alone, so the converter's one-way
+          mappings (U+203E OVERLINE to the macron byte) are kept as encode-only
 Header settings: encoding type 1, expansion factor 1, FromS pool of 16-bit segments, ToS pool of
 8-bit segments (what the generic single-byte engines read), substitute 0x1A, or 0x3F (the EBCDIC
 SUB character) for the host code pages.
@@ -102,30 +103,42 @@ def from_charmap(name):
     return dec, enc
 
 
+def _iconv_one(libc, cd, data):
+    libc.iconv(cd, None, None, None, None)
+    inb = ctypes.create_string_buffer(data, len(data))
+    outb = ctypes.create_string_buffer(8)
+    ip, op = ctypes.c_void_p(ctypes.addressof(inb)), ctypes.c_void_p(ctypes.addressof(outb))
+    il, ol = ctypes.c_size_t(len(data)), ctypes.c_size_t(8)
+    r = libc.iconv(cd, ctypes.byref(ip), ctypes.byref(il), ctypes.byref(op), ctypes.byref(ol))
+    if r == ctypes.c_size_t(-1).value or il.value:
+        return None
+    return outb.raw[:8 - ol.value]
+
+
 def from_iconv(name):
     libc = ctypes.CDLL(ctypes.util.find_library('c'))
     libc.iconv_open.restype = ctypes.c_void_p
     libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    libc.iconv.restype = ctypes.c_size_t
     libc.iconv.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)] * 2
     libc.iconv_close.argtypes = [ctypes.c_void_p]
-    cd = libc.iconv_open(b'UTF-16LE', name.encode())
-    assert cd != ctypes.c_void_p(-1).value, name
-    dec = {}
+    d = libc.iconv_open(b'UTF-16LE', name.encode())
+    e = libc.iconv_open(name.encode(), b'UTF-16LE')
+    assert d != ctypes.c_void_p(-1).value and e != ctypes.c_void_p(-1).value, name
+    dec, enc = {}, {}
     for b in range(1, 256):
-        libc.iconv(cd, None, None, None, None)
-        inb = ctypes.create_string_buffer(bytes([b]), 1)
-        outb = ctypes.create_string_buffer(8)
-        ip, op = ctypes.c_void_p(ctypes.addressof(inb)), ctypes.c_void_p(ctypes.addressof(outb))
-        il, ol = ctypes.c_size_t(1), ctypes.c_size_t(8)
-        r = libc.iconv(cd, ctypes.byref(ip), ctypes.byref(il), ctypes.byref(op), ctypes.byref(ol))
-        if r != ctypes.c_size_t(-1).value and il.value == 0 and 8 - ol.value == 2:
-            u = int.from_bytes(outb.raw[:2], 'little')
-            if u:
-                dec[b] = u
-    libc.iconv_close(cd)
-    enc = {}
-    for b, u in sorted(dec.items()):
-        enc.setdefault(u, b)
+        out = _iconv_one(libc, d, bytes([b]))
+        if out is not None and len(out) == 2 and int.from_bytes(out, 'little'):
+            dec[b] = int.from_bytes(out, 'little')
+    # The converter's own encoder, one-way mappings included.
+    for u in range(1, 0xFFFE):
+        if 0xD800 <= u <= 0xDFFF:
+            continue
+        out = _iconv_one(libc, e, u.to_bytes(2, 'little'))
+        if out is not None and len(out) == 1 and out[0]:
+            enc[u] = out[0]
+    libc.iconv_close(d)
+    libc.iconv_close(e)
     return dec, enc
 
 

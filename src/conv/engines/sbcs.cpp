@@ -30,8 +30,12 @@ inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, co
     for (;; ++s) {
         uint32_t c = *s;
         if (c == 0) break;
-        if (n >= limit) return ConvFinish(dst, n, s, srcStop, written, ConvFullResult(status));
         uint8_t b;
+        if (n >= limit) {
+            // Full: stopping at an unconvertible character here reports both facts.
+            int32_t full = stop && !map(c, &b) ? ConvStopResult(n, dstSize) : ConvFullResult(status);
+            return ConvFinish(dst, n, s, srcStop, written, full);
+        }
         if (map(c, &b)) {
             dst[n++] = b;
         } else {
@@ -56,8 +60,11 @@ inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, co
     for (;; ++s) {
         uint32_t b = *s;
         if (b == 0) break;
-        if (n >= limit) return ConvFinish(dst, n, s, srcStop, written, ConvFullResult(status));
         unichar u;
+        if (n >= limit) {
+            int32_t full = stop && !map(b, &u) ? ConvStopResult(n, dstSize) : ConvFullResult(status);
+            return ConvFinish(dst, n, s, srcStop, written, full);
+        }
         if (map(b, &u)) {
             dst[n++] = u;
         } else {
