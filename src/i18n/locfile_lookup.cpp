@@ -112,11 +112,11 @@ int32_t Iterate(I18nuniHandle* h, KeyIterRecord* rec, Move move) {
 
     const KeyEntry* e = pos.entry();
     if (int64_t(e->keyLength) >= rec->keyBufLen) {
-        rec->needed = int32_t(e->keyLength - rec->keyBufLen + 1);
+        rec->needed = int32_t(int64_t(e->keyLength) - rec->keyBufLen + 1);
         return rec->status = ORV_E_KEY_TOO_LONG_FOR_BUFFER;
     }
     if (int64_t(e->valueLength) >= rec->valueBufLen) {
-        rec->needed = int32_t(e->valueLength - rec->valueBufLen + 1);
+        rec->needed = int32_t(int64_t(e->valueLength) - rec->valueBufLen + 1);
         return rec->status = ORV_E_VALUE_TOO_LONG_FOR_BUFFER;
     }
     unistrncpynozip(rec->keyBuf, KeyName(f, e), uint32_t(rec->keyBufLen));
@@ -179,7 +179,7 @@ SectionNode* LocFile_FindSection(LocFile* f, const unichar* name) {
 }
 
 void LocFile_KeyNumName(uint32_t keyNum, unichar (&name)[kKeyNumUnits]) {
-    unictfrm_IntToStr(name, int32_t(kKeyNumUnits), keyNum, 16, 8);
+    if (unictfrm_IntToStr(name, int32_t(kKeyNumUnits), keyNum, 16, 8) != ORV_OK) name[0] = 0;
 }
 
 }  // namespace orv

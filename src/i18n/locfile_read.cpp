@@ -48,18 +48,21 @@ int32_t LoadSections(LocFile* f, const unichar* table, uint32_t units) {
 }
 
 // Every in-use entry must name a whole record, at an even position, whose key name and value end
-// with their zero units; lookups then never read outside the string area.
+// with their zero units, so lookups never read outside the string area; and the header must
+// count exactly the entries in use.
 bool EntriesFitStrings(const LocFile* f, uint32_t stringBytes) {
+    uint32_t inUse = 0;
     for (const EntryBlock* b = f->blocks; b; b = b->next) {
         for (const KeyEntry& e : b->entries) {
             if (e.inUse != 1) continue;
+            ++inUse;
             const uint64_t need = (uint64_t(e.keyLength) + e.valueLength) * 2 + 4;
             if ((e.position & 1) || uint64_t(e.position) + need > stringBytes) return false;
             const unichar* key = KeyName(f, &e);
             if (key[e.keyLength] != 0 || key[e.keyLength + 1 + e.valueLength] != 0) return false;
         }
     }
-    return true;
+    return inUse == f->header.keyCount;
 }
 
 int32_t LoadContent(LocFile* f, std::FILE* fp) {

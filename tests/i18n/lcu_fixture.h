@@ -52,7 +52,6 @@ struct Layout {
     std::vector<Section> sections;
     uint32_t holes = 0;
     uint16_t scanStart = 0;
-    int keyCount = -1;  // header field 96; -1: the number of keys
 };
 
 inline Bytes Build(const Layout& l) {
@@ -79,7 +78,7 @@ inline Bytes Build(const Layout& l) {
     Put16(f, 4, 1);
     f[6] = 0xFE;
     f[7] = 0xFF;
-    Put16(f, 96, uint16_t(l.keyCount < 0 ? l.keys.size() : size_t(l.keyCount)));
+    Put16(f, 96, uint16_t(l.keys.size()));
     Put16(f, 98, uint16_t(blocks));
     const uint32_t blocksEnd = blocks * 768;
     const uint32_t sectionsEnd = blocksEnd + uint32_t(table.size());

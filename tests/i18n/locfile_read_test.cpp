@@ -64,24 +64,27 @@ TEST_F(LocRead, HeaderOnlyFileHasNoKeysAndNoSections) {
     i18nuni_HandleFree(h);
 }
 
-// The scan starts at the entry of header field 118 and examines at most field 96 in-use entries.
-TEST_F(LocRead, ScanStartAndKeyCountBoundEverySearch) {
+// Every scan starts at the entry of header field 118, in the first block or a later one.
+TEST_F(LocRead, ScansStartAtTheHeadersEntry) {
     Layout l;
     l.keys = {{0, u"a", u"1"}, {0, u"b", u"2"}, {0, u"c", u"3"}, {0, u"d", u"4"}};
     l.scanStart = 1;
     WriteFileBytes(Path("s1"), Build(l));
-    l.scanStart = 0;
-    l.keyCount = 2;
-    WriteFileBytes(Path("s2"), Build(l));
     I18nuniHandle* h = Get("s1");
     ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
     EXPECT_EQ((std::vector<std::u16string>{u"b", u"c", u"d"}), Keys(h));
     EXPECT_EQ(u"<none>", Value(h, u"a"));
-    i18nuni_HandleFree(h);
-    h = Get("s2");
-    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
     EXPECT_EQ(u"2", Value(h, u"b"));
-    EXPECT_EQ(u"<none>", Value(h, u"c"));
+    i18nuni_HandleFree(h);
+    // A start in the second block: the keys are entries 66 to 69.
+    l.holes = 66;
+    l.scanStart = 67;
+    WriteFileBytes(Path("s3"), Build(l));
+    h = Get("s3");
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ((std::vector<std::u16string>{u"b", u"c", u"d"}), Keys(h));
+    EXPECT_EQ(u"<none>", Value(h, u"a"));
+    EXPECT_EQ(u"4", Value(h, u"d"));
     i18nuni_HandleFree(h);
 }
 
@@ -167,6 +170,9 @@ const Corrupt kCorrupt[] = {
     {"cut in sections", [](Bytes& b) { b.resize(128 + 768 + 10); }, ORV_E_FILE_TOO_SHORT},
     {"cut after sections", [](Bytes& b) { b.resize(128 + Get32(b, 104)); }, ORV_E_FILE_TOO_SHORT},
     {"last byte cut", [](Bytes& b) { b.pop_back(); }, ORV_E_FILE_TOO_SHORT},
+    {"key count above the entries in use", [](Bytes& b) { Put16(b, 96, 6); }, ORV_E_INVALID_FILE},
+    {"key count below the entries in use", [](Bytes& b) { Put16(b, 96, 4); }, ORV_E_INVALID_FILE},
+    {"unused entry marked in use", [](Bytes& b) { b[EntryAt(5, 11)] = 1; }, ORV_E_INVALID_FILE},
     {"string area of 4 GiB", [](Bytes& b) { Put32(b, 108, 0xFFFFFFFFu); }, ORV_E_FILE_TOO_SHORT},
 };
 
