@@ -85,6 +85,9 @@ struct LocFile {
     unichar firstName[kNameUnits];
     uint32_t sectionTableSize;
     uint16_t maxSection;
+    // Not part of the file: no free entry lies in a block before this one (null: none known),
+    // so filling a file does not rescan its full blocks for every key.
+    EntryBlock* freeHint;
 };
 
 }  // namespace orv

@@ -34,6 +34,7 @@ uint32_t BlockCount(const LocFile* f) {
 
 void Release(LocFile* f, KeyEntry* e) {
     e->inUse = 0;
+    f->freeHint = nullptr;
     if (f->header.keyCount > 0) --f->header.keyCount;
 }
 
@@ -83,28 +84,30 @@ EntryBlock* LocFile_NewBlock(LocFile* f) {
 
 KeyEntry* LocFile_FreeEntry(LocFile* f) {
     if (!f->blocks && !(f->blocks = LocFile_NewBlock(f))) return nullptr;
+    EntryBlock* b = f->freeHint ? f->freeHint : f->blocks;
     KeyEntry* taken = nullptr;
-    EntryBlock* last = nullptr;
-    uint32_t blocks = 0;
-    for (EntryBlock* b = f->blocks; b && !taken; b = b->next) {
-        last = b;
-        ++blocks;
+    for (;; b = b->next) {
         for (KeyEntry& e : b->entries) {
             if (e.inUse == 0) {
                 taken = &e;
                 break;
             }
         }
+        if (taken || !b->next) break;
     }
     if (!taken) {
-        EntryBlock* b = LocFile_NewBlock(f);
-        if (!b) return nullptr;
-        b->number = blocks;
-        last->next = b;
-        taken = &b->entries[0];
+        EntryBlock* added = LocFile_NewBlock(f);
+        if (!added) return nullptr;
+        added->number = b->number + 1;  // blocks are numbered from 0 in list order
+        b->next = added;
+        b = added;
+        taken = &added->entries[0];
     }
+    f->freeHint = b;
     // The scans start at the entry of header field 118; without it no entry could be found again.
-    if (f->header.scanStart >= BlockCount(f) * kEntriesPerBlock) return nullptr;
+    const uint32_t start = f->header.scanStart;
+    if (start >= (b->number + 1) * kEntriesPerBlock && start >= BlockCount(f) * kEntriesPerBlock)
+        return nullptr;
     taken->inUse = 1;
     return taken;
 }

@@ -175,6 +175,7 @@ void LocFile_Discard(LocFile* f) {
     f->stringFree = 0;
     f->stringSize = 0;
     f->sectionTableSize = 0;
+    f->freeHint = nullptr;
 }
 
 int32_t LocFile_Load(I18nuniHandle* handle, int32_t mode) {

@@ -104,13 +104,24 @@ TEST_F(LocEdit, SixtyFifthKeyMakesASecondBlock) {
     EXPECT_EQ(before.blocksEnd + 768, after.blocksEnd);
     EXPECT_EQ(before.sectionsEnd + 768, after.sectionsEnd);
     EXPECT_EQ(before.stringsLast + 768 + 22, after.stringsLast);  // block and an 8 + 1 unit record
+    // A slot freed in the first block is taken before the free slots of the second.
+    ASSERT_EQ(ORV_OK, i18nuni_DeleteKeyNum(h, 3));
+    ASSERT_EQ(ORV_OK, i18nuni_AddKey(h, U(u"again"), U(u"v")));
+    ASSERT_EQ(ORV_OK, i18nuni_AddKey(h, U(u"then"), U(u"v")));
+    const std::vector<std::u16string> keys = Keys(h);
+    ASSERT_EQ(66u, keys.size());
+    EXPECT_EQ(u"again", keys[3]);
+    EXPECT_EQ(u"00000040", keys[64]);
+    EXPECT_EQ(u"then", keys[65]);
     EXPECT_EQ(ORV_OK, i18nuni_FileClose(h));
     const Bytes file = orvtest::ReadFileBytes(Path("b"));
     EXPECT_EQ(2, Get16(file, 98));
-    EXPECT_EQ(65, Get16(file, 96));
+    EXPECT_EQ(66, Get16(file, 96));
     EXPECT_EQ(1536u, Get32(file, 100));
     EXPECT_EQ(1536u + 2 + 2 + 2 + 2, Get32(file, 104));  // one section "S"
     EXPECT_EQ(file.size() - 128 - 1, Get32(file, 108));
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(keys, Keys(h));
     i18nuni_HandleFree(h);
 }
 
