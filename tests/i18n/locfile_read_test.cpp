@@ -122,6 +122,9 @@ TEST_F(LocRead, ModesExistenceTestRewriteAndBadModes) {
     EXPECT_EQ(ORV_E_NOT_OPEN, i18nuni_GetVersion(h, &v));  // mode 3 attaches nothing
     EXPECT_EQ(ORV_E_CANNOT_OPEN, i18nuni_FileOpen(missing, 3));
     EXPECT_EQ(ORV_E_CANNOT_OPEN, i18nuni_FileOpen(missing, 0));
+    orvtest::FailLocks(true);
+    EXPECT_EQ(ORV_E_LOCK_FAILED, i18nuni_FileOpen(h, 0));
+    orvtest::FailLocks(false);
     EXPECT_EQ(ORV_E_BAD_OPEN_MODE, i18nuni_FileOpen(h, 5));
     EXPECT_EQ(ORV_E_BAD_OPEN_MODE, i18nuni_FileOpen(h, -1));
     ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
