@@ -133,7 +133,7 @@ struct ScanPos {
 };
 // First in-use entry (any section, or section s when s != 0) whose name equals key.
 KeyEntry* LocFile_FindKey(LocFile* f, uint16_t s, const unichar* key);
-// The node and number of the section named name; null and 0 when there is none.
+// The first node of the section list named name; null when there is none.
 SectionNode* LocFile_FindSection(LocFile* f, const unichar* name);
 // Writes keyNum as its key name: 8 upper-case hexadecimal digits and a zero unit.
 void LocFile_KeyNumName(uint32_t keyNum, unichar (&name)[kKeyNumUnits]);
