@@ -1,5 +1,7 @@
 // RCSU compression: UTF-16 to a byte stream with one movable 128-unit window, quotes and a
 // two-byte Unicode mode, and back. Counted and NUL-terminated forms.
+#include <emmintrin.h>
+
 #include "frame/frame.h"
 
 namespace {
@@ -24,6 +26,76 @@ inline uint32_t WindowFor(uint32_t c) {
     if (c >= 0x3130 && c <= 0x318F) return 0x3130;
     if (c >= 0xFF60 && c <= 0xFF9F) return 0xFF60;
     return c & 0xFF80;
+}
+
+
+// ---- eight or sixteen units at a time (SSE2) -------------------------------------------------
+// Unsigned 16-bit comparisons through the sign bias: x < k  <=>  (x ^ 0x8000) < (k ^ 0x8000).
+inline __m128i Below16(__m128i x, int k) {
+    const __m128i bias = _mm_set1_epi16(-0x8000);
+    return _mm_cmplt_epi16(_mm_xor_si128(x, bias), _mm_set1_epi16(int16_t(k - 0x8000)));
+}
+inline __m128i Swap16(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)); }
+
+// Units 0x20..0x7F, TAB, LF and CR (the direct bytes met in text).
+inline __m128i DirectLanes(__m128i v) {
+    __m128i d = Below16(_mm_sub_epi16(v, _mm_set1_epi16(0x20)), 0x60);
+    d = _mm_or_si128(d, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0A)));
+    d = _mm_or_si128(d, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0D)));
+    return _mm_or_si128(d, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x09)));
+}
+// Units w..w+0x7F; exact while w <= 0xFF80 (the window does not wrap).
+inline __m128i WindowLanes(__m128i v, __m128i w) { return Below16(_mm_sub_epi16(v, w), 0x80); }
+
+// Single-byte mode: encodes whole groups of eight direct or window units while `max` allows;
+// returns the units done. Needs 0x80 <= w <= 0xFF80 so that window units are never direct.
+inline int32_t EncodeBytes8(const unichar* s, int32_t max, uint32_t w, uint8_t* o, bool* windowUsed) {
+    const __m128i wv = _mm_set1_epi16(int16_t(w));
+    const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
+    __m128i used = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 8 <= max; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i win = WindowLanes(v, wv);
+        const int good = _mm_movemask_epi8(_mm_or_si128(DirectLanes(v), win));
+        const __m128i b = _mm_or_si128(_mm_and_si128(win, _mm_add_epi16(v, off)), _mm_andnot_si128(win, v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(b, b));
+        if (good != 0xFFFF) {  // the lanes before the first other unit are written and count
+            const int k = __builtin_ctz(~good) / 2;
+            if (_mm_movemask_epi8(win) & ((1 << 2 * k) - 1)) *windowUsed = true;
+            i += k;
+            break;
+        }
+        used = _mm_or_si128(used, win);
+    }
+    if (_mm_movemask_epi8(used)) *windowUsed = true;
+    return i;
+}
+
+// Unicode mode: units that go out as plain pairs, eight at a time. A unit qualifies when it is
+// no noncharacter, not in U+E000..U+EFFF, and neither it and its successor are both below U+007F
+// or in the window, nor do they share a 128-block. Reads s[i + 8]: `max` leaves one unit after.
+inline int32_t EncodePairs8(const unichar* s, int32_t max, uint32_t w, uint8_t* o) {
+    const __m128i wv = _mm_set1_epi16(int16_t(w));
+    int32_t i = 0;
+    for (; i + 8 <= max; i += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const __m128i lu = _mm_or_si128(Below16(u, 0x7F), WindowLanes(u, wv));
+        const __m128i lv = _mm_or_si128(Below16(v, 0x7F), WindowLanes(v, wv));
+        __m128i bad = _mm_and_si128(lu, lv);
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(u, v), _mm_set1_epi16(int16_t(0xFF80))),
+                                                _mm_setzero_si128()));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(int16_t(0xF000))),
+                                                _mm_set1_epi16(int16_t(0xE000))));
+        bad = _mm_or_si128(bad, _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7FFD)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), Swap16(u));
+        if (const int m = _mm_movemask_epi8(bad)) {
+            i += __builtin_ctz(m) / 2;
+            break;
+        }
+    }
+    return i;
 }
 
 enum class Enc { Done, Incomplete, NonChar };
@@ -51,16 +123,26 @@ struct Encoder {
     }
 
     Enc Run();
+    __attribute__((always_inline)) inline Enc RunHere();
 };
 
+// The encoder works on a local copy: byte stores could alias the fields of an object in memory
+// and force every count back through memory.
 Enc Encoder::Run() {
+    Encoder e = *this;
+    const Enc r = e.RunHere();
+    *this = e;
+    return r;
+}
+
+Enc Encoder::RunHere() {
     uint32_t w = kInitialWindow;
     uint32_t q = 2;
     bool unicodeMode = false;
     while (pos < len) {
-        const uint32_t c = src[pos];
-        if (IsNonChar(c)) return Enc::NonChar;
         if (!unicodeMode) {
+            const uint32_t c = src[pos];
+            if (IsNonChar(c)) return Enc::NonChar;
             // Runs of direct bytes and window bytes, the common case, in one tight loop.
             if (IsDirect(c) || (c >= 0x80 && InWindow(c, w))) {
                 int32_t avail = limit - n;
@@ -69,6 +151,11 @@ Enc Encoder::Run() {
                 bool windowUsed = false;
                 uint8_t* o = out + n;
                 int32_t i = pos;
+                if (w >= 0x80 && w <= 0xFF80) {
+                    const int32_t done = EncodeBytes8(src + i, stopAt - i, w, o, &windowUsed);
+                    i += done;
+                    o += done;
+                }
                 for (; i < stopAt; ++i) {
                     const uint32_t u = src[i];
                     if (u < 0x80 && IsDirect(u)) {
@@ -153,6 +240,15 @@ Enc Encoder::Run() {
         }
 
         // Unicode mode.
+        if (w <= 0xFF80) {
+            const int32_t units = (limit - n) / 2 < len - 1 - pos ? (limit - n) / 2 : len - 1 - pos;
+            const int32_t done = EncodePairs8(src + pos, units, w, out + n);
+            pos += done;
+            n += 2 * done;
+            if (pos == len) break;
+        }
+        const uint32_t c = src[pos];
+        if (IsNonChar(c)) return Enc::NonChar;
         if (!Room(2)) return Enc::Incomplete;
         if (pos + 1 < len) {
             const uint32_t v = src[pos + 1];
@@ -227,7 +323,14 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     }
     dst[0] = kUnicode;
     uint8_t* o = dst + 1;
-    for (int32_t i = 0; i < srcLen; ++i) {
+    int32_t i = 0;
+    for (; i + 8 <= srcLen; i += 8, o += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7FFD))))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), Swap16(u));
+    }
+    for (; i < srcLen; ++i) {
         const uint32_t u = src[i];
         if (IsNonChar(u)) {
             if (errPos) *errPos = src + i;
@@ -238,6 +341,50 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
         o += 2;
     }
     return int32_t(rawSize);
+}
+
+// Single-byte mode, sixteen bytes at a time while each is a window byte or a direct byte other
+// than 0x00 and 0x0C; needs w <= 0xFF00 so that no window byte reaches U+FFFE. Returns bytes done.
+inline int32_t DecodeBytes16(const uint8_t* p, int32_t max, uint32_t w, unichar* o) {
+    const __m128i off = _mm_set1_epi16(int16_t(w - 0x80));
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 16 <= max; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Signed bytes: window bytes are negative, 0x20..0x7F above 0x1F.
+        __m128i ok = _mm_or_si128(_mm_cmplt_epi8(b, zero), _mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(b, _mm_set1_epi8(0x0A)));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(b, _mm_set1_epi8(0x0D)));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(b, _mm_set1_epi8(0x09)));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        const __m128i k = _mm_set1_epi16(0x7F);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
+                         _mm_add_epi16(lo, _mm_and_si128(_mm_cmpgt_epi16(lo, k), off)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8),
+                         _mm_add_epi16(hi, _mm_and_si128(_mm_cmpgt_epi16(hi, k), off)));
+        const int good = _mm_movemask_epi8(ok);
+        if (good != 0xFFFF) {
+            i += __builtin_ctz(~good);
+            break;
+        }
+    }
+    return i;
+}
+
+// Unicode mode, eight pairs at a time while none defines a window or is a noncharacter.
+inline int32_t DecodePairs8(const uint8_t* p, int32_t maxPairs, unichar* o) {
+    int32_t i = 0;
+    for (; i + 8 <= maxPairs; i += 8) {
+        const __m128i u = Swap16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i)));
+        __m128i bad = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(int16_t(0xF000))), _mm_set1_epi16(int16_t(0xE000)));
+        bad = _mm_or_si128(bad, _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7FFD)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), u);
+        if (const int m = _mm_movemask_epi8(bad)) {
+            i += __builtin_ctz(m) / 2;
+            break;
+        }
+    }
+    return i;
 }
 
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
@@ -255,6 +402,12 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
     for (;;) {
         // Single-byte mode.
         for (;;) {
+            if (!kTerminated && w <= 0xFF00 && end - p >= 16 && *p >= 0x20) {
+                const int32_t max = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
+                const int32_t done = DecodeBytes16(p, max, w, dst + o);
+                p += done;
+                o += done;
+            }
             if (!kTerminated && p == end) goto done;
             const uint32_t b = *p;
             if (b >= 0x80) {
@@ -324,6 +477,12 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
         }
         // Unicode mode.
         for (;;) {
+            if (!kTerminated && end - p >= 16 && (p[0] & 0xF0) != 0xE0) {
+                const int32_t pairs = int32_t(end - p) / 2;
+                const int32_t done = DecodePairs8(p, pairs < room - o ? pairs : room - o, dst + o);
+                p += 2 * done;
+                o += done;
+            }
             if (!kTerminated && end - p < 2) {
                 if (p == end) goto done;
                 status = kDecCut;
