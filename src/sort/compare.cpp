@@ -1,0 +1,232 @@
+// String comparison under a collation: element streams, the three-level walk with the French
+// secondary rule, the final order of ignored characters, and the prefix test.
+#include "sort/compare.h"
+
+namespace orv {
+
+int32_t unisort_StreamNext(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
+                           uint32_t* element) {
+    if (s->head == s->count) {
+        const unichar* p = s->position;
+        int32_t n = 0;
+        do {
+            if (p >= s->end) {
+                *consumed = 0;
+                return 0;
+            }
+            p += unisort_NextElements(handle, p, s->end, s->queue, &n);
+        } while (n == 0);
+        s->head = 0;
+        s->count = n;
+        *consumed = int32_t(p - s->position);
+    } else {
+        *consumed = 0;
+    }
+    *element = s->queue[s->head++];
+    return 1;
+}
+
+int32_t unisort_BothFrenchOrBase(const UnisortHandle* handle, uint32_t sv1, uint32_t sv2) {
+    auto qualifies = [handle](uint32_t sv) {
+        return sv <= 0x400u ||
+               (handle->frenchAccents != nullptr && InAccentSet(handle->frenchAccents, (sv >> 5) & 0xFF));
+    };
+    return qualifies(sv1) && qualifies(sv2);
+}
+
+int32_t unisort_IgnorableOrder(const UnisortHandle* handle, const unichar* s1, const unichar* end1,
+                               const unichar* s2, const unichar* end2, int32_t prefixMode) {
+    int32_t k1 = 0, k2 = 0;
+    bool later = (handle->collationFlags & kFlagLaterIgnorableHigher) != 0;
+    for (;;) {
+        int32_t c1 = 0, c2 = 0;
+        int32_t n1 = 0, n2 = 0;  // units of the ignored character each string stopped at
+        for (;;) {
+            int32_t cnt = 0;
+            int32_t u = unisort_CountElements(handle, s1, end1, &cnt);
+            ++k1;
+            if (u == 0) break;
+            if (cnt == 0) {
+                n1 = u;
+                break;
+            }
+            ++c1;
+            s1 += u;
+        }
+        for (;;) {
+            int32_t cnt = 0;
+            int32_t u = unisort_CountElements(handle, s2, end2, &cnt);
+            ++k2;
+            if (u == 0) break;
+            if (cnt == 0) {
+                n2 = u;
+                break;
+            }
+            ++c2;
+            s2 += u;
+        }
+        if (n1 == 0) return n2 != 0 ? -1 : 0;
+        if (n2 == 0) return c1 < c2 ? 1 : (prefixMode ? 2 : 1);
+        if (k1 > k2) return later ? 1 : -1;
+        if (k1 < k2) return later ? -1 : 1;
+        if (*s1 < *s2) return -1;
+        if (*s1 > *s2) return 1;
+        s1 += n1;
+        s2 += n2;
+    }
+}
+
+namespace {
+
+// Levels two and three of one pair of elements (steps shared by comparison, prefix test and
+// element key comparison).
+inline void CompareLower(const UnisortHandle* h, LevelState& st, uint32_t w1, uint32_t w2) {
+    uint32_t sv1 = w1 & 0xFFE0u, sv2 = w2 & 0xFFE0u;
+    if (st.secondaryOn && st.secondaryActive && sv1 != sv2) {
+        st.secondaryResult = sv1 > sv2 ? 1 : -1;
+        if (!(st.french && unisort_BothFrenchOrBase(h, sv1, sv2))) st.secondaryActive = false;
+        return;
+    }
+    if (st.tertiaryOn && st.tertiaryResult == 0) {
+        uint32_t t1 = w1 & 0x1Fu, t2 = w2 & 0x1Fu;
+        if (t1 != t2) st.tertiaryResult = t1 > t2 ? 1 : -1;
+    }
+}
+
+}  // namespace
+
+void LevelState_Init(LevelState& st, const UnisortHandle* h) {
+    st.secondaryOn = (h->weightMask & 0x1FE0u) != 0;
+    st.tertiaryOn = (h->weightMask & 0x1Fu) != 0;
+    st.secondaryActive = true;
+    st.french = (h->collationFlags & kFlagFrench) != 0;
+    st.secondaryResult = 0;
+    st.tertiaryResult = 0;
+}
+
+void LevelState_Pair(const UnisortHandle* h, LevelState& st, uint32_t w1, uint32_t w2) {
+    CompareLower(h, st, w1, w2);
+}
+
+}  // namespace orv
+
+using namespace orv;
+
+namespace {
+
+inline void Init(ElementStream& s, const unichar* p, int32_t length) {
+    s.position = p;
+    s.end = p + (length > 0 ? length : 0);
+    s.head = s.count = 0;
+}
+
+inline bool Exhausted(const ElementStream& s) {
+    return s.position >= s.end && s.head == s.count;
+}
+
+// Skips the common leading units that are plain letters of one ASCII run: such a unit weighs
+// the same on both sides and starts no contraction, expansion or reordering, and a following
+// mark is never folded into it across the cut because the cut stops one unit early.
+inline int32_t CommonAsciiPrefix(const UnisortHandle* h, const unichar* s1, const unichar* s2,
+                                 int32_t n) {
+    if (IsBinaryCollation(h) || h->contractionTable != nullptr) return 0;
+    int32_t i = 0;
+    while (i < n && s1[i] == s2[i] && s1[i] < 0x80 && AsciiIsPlain(h, s1[i])) ++i;
+    // keep the last equal unit: a mark after it may fold into it differently on each side
+    return i > 0 ? i - 1 : 0;
+}
+
+}  // namespace
+
+ORV_API int32_t unisort_DataCompare(const UnisortHandle* handle, const unichar* s1,
+                                    int32_t length1, const unichar* s2, int32_t length2) {
+    ElementStream a, b;
+    if (length1 < 0) length1 = 0;
+    if (length2 < 0) length2 = 0;
+    int32_t skip = CommonAsciiPrefix(handle, s1, s2, length1 < length2 ? length1 : length2);
+    Init(a, s1 + skip, length1 - skip);
+    Init(b, s2 + skip, length2 - skip);
+    LevelState st;
+    LevelState_Init(st, handle);
+    for (;;) {
+        uint32_t w1 = 0, w2 = 0;
+        int32_t c1 = 0, c2 = 0;
+        if (Exhausted(a)) {
+            if (Exhausted(b) || !unisort_StreamNext(handle, &b, &c2, &w2)) break;
+            return -1;
+        }
+        if (Exhausted(b)) {
+            if (unisort_StreamNext(handle, &a, &c1, &w1)) return 1;
+            break;
+        }
+        int32_t ra = unisort_StreamNext(handle, &a, &c1, &w1);
+        int32_t rb = unisort_StreamNext(handle, &b, &c2, &w2);
+        if (!ra) {
+            if (rb) return -1;
+            break;
+        }
+        if (!rb) return 1;
+        uint32_t p1 = w1 & 0xFFFF0000u, p2 = w2 & 0xFFFF0000u;
+        if (p1 != p2) return p1 > p2 ? 1 : -1;
+        CompareLower(handle, st, w1, w2);
+        a.position += c1;
+        b.position += c2;
+    }
+    if (st.secondaryResult) return st.secondaryResult;
+    if (st.tertiaryResult) return st.tertiaryResult;
+    if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
+    return unisort_IgnorableOrder(handle, s1, s1 + length1, s2, s2 + length2, 0);
+}
+
+ORV_API int32_t unisort_StringCompare(const UnisortHandle* handle, const unichar* s1,
+                                      const unichar* s2) {
+    return unisort_DataCompare(handle, s1, int32_t(unistrlen(s1)), s2, int32_t(unistrlen(s2)));
+}
+
+ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* data,
+                                   int32_t dataLength, const unichar* prefix,
+                                   int32_t prefixLength) {
+    ElementStream a, b;
+    if (dataLength < 0) dataLength = 0;
+    if (prefixLength < 0) prefixLength = 0;
+    Init(a, data, dataLength);
+    Init(b, prefix, prefixLength);
+    LevelState st;
+    LevelState_Init(st, handle);
+    bool noIgnorable = (handle->collationFlags & kFlagNoIgnorableOrder) != 0;
+    auto ignorableOk = [&]() {
+        int32_t r = unisort_IgnorableOrder(handle, data, data + dataLength, prefix,
+                                           prefix + prefixLength, 1);
+        return r == 0 || r == 2;
+    };
+    auto endStep = [&]() -> int32_t {
+        if (st.secondaryResult || st.tertiaryResult) return 0;
+        if (noIgnorable) return 1;
+        return ignorableOk() ? 1 : 0;
+    };
+    for (;;) {
+        uint32_t w1 = 0, w2 = 0;
+        int32_t c1 = 0, c2 = 0;
+        if (Exhausted(a)) {
+            if (Exhausted(b) || !unisort_StreamNext(handle, &b, &c2, &w2)) return endStep();
+            return 0;
+        }
+        if (Exhausted(b)) {
+            if (unisort_StreamNext(handle, &a, &c1, &w1))
+                return (st.secondaryResult == 0 && st.tertiaryResult == 0) ? 1 : 0;
+            return endStep();
+        }
+        int32_t ra = unisort_StreamNext(handle, &a, &c1, &w1);
+        int32_t rb = unisort_StreamNext(handle, &b, &c2, &w2);
+        if (!ra) return rb ? 0 : endStep();
+        if (!rb) {
+            if (st.secondaryResult || st.tertiaryResult) return 0;
+            if (noIgnorable) return 1;
+            return ignorableOk() ? 1 : 0;
+        }
+        if ((w1 & 0xFFFF0000u) != (w2 & 0xFFFF0000u)) return 0;
+        CompareLower(handle, st, w1, w2);
+        a.position += c1;
+        b.position += c2;
+    }
+}
