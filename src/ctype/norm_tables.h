@@ -26,6 +26,7 @@ struct NormDecompTable {
     int32_t suppCount;
     const uint16_t* offsets;  // pool offset per character of a page (0: no decomposition)
     const unichar* pool;      // 0-ended UTF-16 strings; pool[0] is 0
+    const uint8_t* poolClasses;  // class of the character starting at each pool unit
 };
 
 struct NormPairPage {
@@ -64,12 +65,16 @@ extern const uint8_t kNotFormCBits[][32];
 extern const NotFormCSuppPage kNotFormCSupp[];
 extern const int32_t kNotFormCSuppCount;
 
+extern const unichar kNormQuickBelow[5];  // by form: units 1..below-1 all copy
 extern const uint8_t kNormQuickPageOf[256];
 extern const uint8_t kNormQuickPages[][256];
 
 // Quick-copy class of a unit in a form: 0 slow path, 1 copy, 2 copy if the next unit copies.
 inline constexpr int kQuickShiftNFD = 0, kQuickShiftNFKD = 2, kQuickShiftNFC = 4, kQuickShiftNFKC = 6;
-inline uint8_t NormQuickByte(unichar u) { return kNormQuickPages[kNormQuickPageOf[u >> 8]][u & 0xFF]; }
+// U+0000..U+07FF (the alphabetic scripts) read the first eight pages as one flat run: one load.
+inline uint8_t NormQuickByte(unichar u) {
+    return u < 0x800 ? kNormQuickPages[0][u] : kNormQuickPages[kNormQuickPageOf[u >> 8]][u & 0xFF];
+}
 
 // Combining class of a basic-plane unit (a surrogate unit gives 0).
 inline uint8_t CccOfUnit(unichar u) {
@@ -90,26 +95,24 @@ inline uint8_t CccOfPair(unsigned high, unsigned low) {
     return 0;
 }
 
-// Decomposition string of a basic-plane unit or a surrogate pair, or null.
-inline const unichar* DecompOfUnit(const NormDecompTable& t, unichar u) {
+// Pool offset of the decomposition of a basic-plane unit or a surrogate pair (0: none).
+inline uint16_t DecompOfUnit(const NormDecompTable& t, unichar u) {
     uint8_t p = t.pageOf[u >> 8];
-    if (!p) return nullptr;
+    if (!p) return 0;
     const NormBytePage& pg = t.pages[p - 1];
     unsigned lo = u & 0xFFu;
-    if (lo < pg.first || lo > pg.last) return nullptr;
-    uint16_t off = t.offsets[pg.offset + lo - pg.first];
-    return off ? t.pool + off : nullptr;
+    if (lo < pg.first || lo > pg.last) return 0;
+    return t.offsets[pg.offset + lo - pg.first];
 }
 
-inline const unichar* DecompOfPair(const NormDecompTable& t, unsigned high, unsigned low) {
+inline uint16_t DecompOfPair(const NormDecompTable& t, unsigned high, unsigned low) {
     for (int32_t i = 0; i < t.suppCount; ++i) {
         const NormSuppPage& pg = t.supp[i];
         if (pg.high != high) continue;
-        if (low < pg.first || low > pg.last) return nullptr;
-        uint16_t off = t.offsets[pg.offset + low - pg.first];
-        return off ? t.pool + off : nullptr;
+        if (low < pg.first || low > pg.last) return 0;
+        return t.offsets[pg.offset + low - pg.first];
     }
-    return nullptr;
+    return 0;
 }
 
 // The primary composite of first + second from the pair table, else 0.

@@ -3,6 +3,9 @@
 #include "ctype/normalize.h"
 
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ctype/norm_tables.h"
 
@@ -20,13 +23,14 @@ int32_t Decompose(const unichar* src, const unichar* end, unichar out[19], bool 
         out[0] = 0;
         return 1;
     }
-    const unichar* d = nullptr;
+    const NormDecompTable* t = &kNormCanonical;
+    uint16_t off = 0;
     int32_t taken = 1;
     if (IsHigh(u) && src + 1 < end && IsLow(src[1])) {
         taken = 2;
-        if (compat) d = DecompOfPair(kNormCompat, u & 0x3FFu, src[1] & 0x3FFu);
-        if (!d) d = DecompOfPair(kNormCanonical, u & 0x3FFu, src[1] & 0x3FFu);
-        if (!d) {
+        if (compat && (off = DecompOfPair(kNormCompat, u & 0x3FFu, src[1] & 0x3FFu)) != 0) t = &kNormCompat;
+        if (!off) off = DecompOfPair(kNormCanonical, u & 0x3FFu, src[1] & 0x3FFu);
+        if (!off) {
             out[0] = u;
             out[1] = src[1];
             out[2] = 0;
@@ -36,14 +40,15 @@ int32_t Decompose(const unichar* src, const unichar* end, unichar out[19], bool 
         unictfrm_DecomposeHangul(u, out);
         return 1;
     } else {
-        if (compat) d = DecompOfUnit(kNormCompat, u);
-        if (!d) d = DecompOfUnit(kNormCanonical, u);
-        if (!d) {
+        if (compat && (off = DecompOfUnit(kNormCompat, u)) != 0) t = &kNormCompat;
+        if (!off) off = DecompOfUnit(kNormCanonical, u);
+        if (!off) {
             out[0] = u;
             out[1] = 0;
             return 1;
         }
     }
+    const unichar* d = t->pool + off;
     int32_t n = 0;
     while ((out[n] = d[n]) != 0) ++n;
     return taken;
@@ -141,9 +146,160 @@ inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool co
     return true;
 }
 
-inline uint8_t QuickClass(unichar u, int shift) {
-    if (uint16_t(u - 1) < 0x7Fu) return 1;  // ASCII except NUL copies in every form
-    return (NormQuickByte(u) >> shift) & 3;
+template <int kShift>
+inline uint8_t QuickOf(unichar u) {
+    return (NormQuickByte(u) >> kShift) & 3;
+}
+
+// Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
+// out; returns the index after the last one copied.
+template <int kShift, bool kCompose>
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, unichar below) {
+    const int32_t limit = n - i < room ? n : i + room;
+    int32_t j = i;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i top = _mm_set1_epi16(short(below - 2));
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    for (;;) {
+        const int32_t start = j;
+#if defined(__SSE2__)
+        // eight units at a time while all of them lie in 1..below-1
+        while (j + 8 <= limit) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+            __m128i over = _mm_subs_epu16(_mm_sub_epi16(v, one), top);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - i)), v);
+            j += 8;
+        }
+#endif
+        // then blocks of four through the table, one branch per block
+        for (int r = 0; r < 4 && j + 4 <= limit; ++r) {
+            const unichar u0 = src[j], u1 = src[j + 1], u2 = src[j + 2], u3 = src[j + 3];
+            if (((QuickOf<kShift>(u0) != 0) & (QuickOf<kShift>(u1) != 0) & (QuickOf<kShift>(u2) != 0) &
+                 (QuickOf<kShift>(u3) != 0)) == 0)
+                break;
+            unichar* w = out + (j - i);
+            w[0] = u0;
+            w[1] = u1;
+            w[2] = u2;
+            w[3] = u3;
+            j += 4;
+        }
+        if (j == start) break;
+    }
+    while (j < limit && QuickOf<kShift>(src[j]) != 0) {
+        out[j - i] = src[j];
+        ++j;
+    }
+    // a composite ending in marks is kept whole only when the unit after it copies too, since a
+    // following mark could reorder into it
+    if constexpr (kCompose) {
+        if (j < n && j > i && QuickOf<kShift>(src[j]) == 0 && QuickOf<kShift>(src[j - 1]) == 2) --j;
+    }
+    return j;
+}
+
+template <int32_t kForm>
+int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32_t* outLength,
+             const unichar** srcStop) {
+    constexpr bool kCompat = kForm == kFormNFKC || kForm == kFormNFKD;
+    constexpr bool kCompose = kForm == kFormNFC || kForm == kFormNFKC;
+    constexpr int kShift = kForm == kFormNFD    ? kQuickShiftNFD
+                           : kForm == kFormNFKD ? kQuickShiftNFKD
+                           : kForm == kFormNFC  ? kQuickShiftNFC
+                                                : kQuickShiftNFKC;
+    const unichar below = kNormQuickBelow[kForm];
+    Output o{dst, dstSize, 0, -1, 0};
+    int32_t i = 0;
+    while (i < n) {
+        unichar u = src[i];
+        if (QuickOf<kShift>(u) != 0) {
+            if (o.len >= o.size) break;
+            if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
+            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, below);
+            if (j > i) {
+                o.len += j - i;
+                o.starter = o.len - 1;
+                o.lastClass = 0;
+                i = j;
+                continue;
+            }
+        }
+        if (u == 0) {  // NUL decomposes to nothing
+            ++i;
+            continue;
+        }
+        const NormDecompTable* t = &kNormCanonical;
+        uint16_t off = 0;
+        int32_t taken = 1;
+        if (IsHigh(u) && i + 1 < n && IsLow(src[i + 1])) {
+            const unsigned hi = u & 0x3FFu, lo = src[i + 1] & 0x3FFu;
+            taken = 2;
+            if (kCompat && (off = DecompOfPair(kNormCompat, hi, lo)) != 0) t = &kNormCompat;
+            if (!off) off = DecompOfPair(kNormCanonical, hi, lo);
+            if (!off) {
+                if (!Put(o, u, src[i + 1], 2, CccOfPair(hi, lo), kCompose)) break;
+                i += 2;
+                continue;
+            }
+        } else if (IsHangulSyllable(u)) {
+            if constexpr (!kCompose) {
+                // a run of syllables, each into its jamo while the room allows (the helper
+                // writes a terminator after the jamo, hence 4)
+                const int32_t before = i;
+                while (i < n && IsHangulSyllable(src[i]) && o.size - o.len >= 4) {
+                    o.len += unictfrm_DecomposeHangul(src[i], o.dst + o.len);
+                    ++i;
+                }
+                if (i > before) {
+                    o.starter = o.len - 1;
+                    o.lastClass = 0;
+                }
+                if (i == n || !IsHangulSyllable(src[i])) continue;
+                u = src[i];
+            }
+            unichar jamo[4];
+            int m = unictfrm_DecomposeHangul(u, jamo);
+            bool ok = true;
+            for (int x = 0; x < m && ok; ++x) ok = Put(o, jamo[x], 0, 1, 0, kCompose);
+            if (!ok) break;
+            ++i;
+            continue;
+        } else {
+            if (kCompat && (off = DecompOfUnit(kNormCompat, u)) != 0) t = &kNormCompat;
+            if (!off) off = DecompOfUnit(kNormCanonical, u);
+            if (!off) {
+                if (!Put(o, u, 0, 1, CccOfUnit(u), kCompose)) break;
+                ++i;
+                continue;
+            }
+        }
+        const unichar* d = t->pool + off;
+        const uint8_t* k = t->poolClasses + off;
+        bool ok = true;
+        for (int32_t x = 0; d[x] != 0 && ok;) {
+            if (IsHigh(d[x]) && IsLow(d[x + 1])) {
+                ok = Put(o, d[x], d[x + 1], 2, k[x], kCompose);
+                x += 2;
+            } else {
+                ok = Put(o, d[x], 0, 1, k[x], kCompose);
+                ++x;
+            }
+        }
+        if (!ok) break;
+        i += taken;
+    }
+    if (i < n) {
+        *outLength = o.len;
+        *srcStop = src + i;
+        return ORV_E_BUFFER_TOO_SMALL;
+    }
+    if (kCompose && o.len >= 2 && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
+    *outLength = o.len;
+    *srcStop = src + n;
+    return ORV_OK;
 }
 
 }  // namespace
@@ -184,67 +340,13 @@ void unictfrm_ComposeTrailing(unichar* out, int32_t* length) {
 int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
                                int32_t* outLength, const unichar** srcStop, int32_t form) {
     *outLength = 0;
-    const bool compat = form == kFormNFKC || form == kFormNFKD;
-    const bool compose = form == kFormNFC || form == kFormNFKC;
-    const int shift = form == kFormNFD    ? kQuickShiftNFD
-                      : form == kFormNFKD ? kQuickShiftNFKD
-                      : form == kFormNFC  ? kQuickShiftNFC
-                                          : kQuickShiftNFKC;
-    Output o{dst, dstSize, 0, -1, 0};
     const int32_t n = srcLength > 0 ? srcLength : 0;
-    const unichar* end = src + n;
-    int32_t i = 0;
-    while (i < n) {
-        // a run that the form leaves unchanged is copied as it stands
-        int32_t j = i;
-        while (j < n) {
-            uint8_t q = QuickClass(src[j], shift);
-            if (q == 1 || (q == 2 && (j + 1 == n || QuickClass(src[j + 1], shift) != 0))) {
-                ++j;
-            } else {
-                break;
-            }
-        }
-        if (j > i) {
-            if (o.len >= o.size) break;
-            if (compose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
-            int32_t count = j - i;
-            int32_t room = o.size - o.len;
-            if (count > room) count = room;
-            memcpy(o.dst + o.len, src + i, size_t(count) * sizeof(unichar));
-            o.len += count;
-            o.starter = o.len - 1;
-            o.lastClass = 0;
-            i += count;
-            if (i < j) break;
-            continue;
-        }
-        unichar d[19];
-        int32_t taken = Decompose(src + i, end, d, compat);
-        bool fits = true;
-        for (int32_t k = 0; d[k] != 0;) {
-            unichar c0 = d[k];
-            if (IsHigh(c0) && IsLow(d[k + 1])) {
-                fits = Put(o, c0, d[k + 1], 2, CccOfPair(c0 & 0x3FFu, d[k + 1] & 0x3FFu), compose);
-                k += 2;
-            } else {
-                fits = Put(o, c0, 0, 1, CccOfUnit(c0), compose);
-                k += 1;
-            }
-            if (!fits) break;
-        }
-        if (!fits) break;
-        i += taken;
+    switch (form) {
+        case kFormNFC: return Core<kFormNFC>(dst, dstSize, src, n, outLength, srcStop);
+        case kFormNFD: return Core<kFormNFD>(dst, dstSize, src, n, outLength, srcStop);
+        case kFormNFKC: return Core<kFormNFKC>(dst, dstSize, src, n, outLength, srcStop);
+        default: return Core<kFormNFKD>(dst, dstSize, src, n, outLength, srcStop);
     }
-    if (i < n) {
-        *outLength = o.len;
-        *srcStop = src + i;
-        return ORV_E_BUFFER_TOO_SMALL;
-    }
-    if (compose && o.len >= 2 && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
-    *outLength = o.len;
-    *srcStop = end;
-    return ORV_OK;
 }
 
 }  // namespace orv
@@ -286,18 +388,56 @@ ORV_API int32_t unictfrm_GetCombiningClass(const unichar* p) {
     return CccOfUnit(u);
 }
 
-ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
+namespace {
+
+// Steps over the units s[i..end) (and the low half of a pair that ends there); false at the first
+// character of the set.
+inline bool FormCStep(const unichar* s, int32_t& i, int32_t end, int32_t length) {
+    while (i < end) {
         unichar u = s[i];
-        if (u < 0x300) continue;  // nothing below U+0300 is in the set
-        if (IsHigh(u) && i + 1 < length && IsLow(s[i + 1])) {
-            if (NotFormCPair(u & 0x3FFu, s[i + 1] & 0x3FFu)) return 0;
-            ++i;
+        if ((u & 0xF800u) == 0xD800u) {
+            if (IsHigh(u) && i + 1 < length && IsLow(s[i + 1])) {
+                if (NotFormCPair(u & 0x3FFu, s[i + 1] & 0x3FFu)) return false;
+                i += 2;
+            } else {
+                ++i;  // an unpaired surrogate is not in the set
+            }
             continue;
         }
-        if (NotFormCUnit(u)) return 0;
+        if (NotFormCUnit(u)) return false;
+        ++i;
     }
-    return 1;
+    return true;
+}
+
+}  // namespace
+
+ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // nothing below U+0300 is in the set: blocks of eight such units are skipped
+    const __m128i top = _mm_set1_epi16(0x2FF);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    while (i + 8 <= length) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero)) == 0xFFFF) {
+            i += 8;
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, surrogateMask), surrogate)) == 0) {
+            // no surrogate among the eight: look all of them up, one branch for the block
+            bool any = false;
+            for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);
+            if (any) return 0;
+            i += 8;
+            continue;
+        }
+        if (!FormCStep(s, i, i + 8, length)) return 0;
+    }
+#endif
+    return FormCStep(s, i, length, length) ? 1 : 0;
 }
 
 ORV_API int32_t unictfrm_IsFormC(const unichar* s) { return unictfrm_IsFormCData(s, int32_t(unistrlen(s))); }

@@ -1,0 +1,163 @@
+// The four normalization forms and the quick form-C test against ICU's unorm2 on the same texts:
+// Latin-1 prose, accented Latin in NFD, Greek, Hangul and a mix with CJK.
+// Names: "normalize/<form>/<text>/ours|peer", "isformc/<text>/ours|peer".
+#include <benchmark/benchmark.h>
+#include <unicode/unorm2.h>
+
+#include <string>
+#include <vector>
+
+#include "orvunic.h"
+
+namespace {
+
+struct Lcg {
+    uint32_t s;
+    uint32_t next(uint32_t n) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 8) % n;
+    }
+};
+
+// Words of 2..9 letters from an alphabet, separated by spaces and now and then punctuation.
+std::u16string Words(const std::u16string& letters, const std::u16string& rare, size_t units, uint32_t seed) {
+    Lcg g{seed};
+    std::u16string s;
+    while (s.size() < units) {
+        uint32_t len = 2 + g.next(8);
+        for (uint32_t k = 0; k < len; ++k) {
+            if (!rare.empty() && g.next(12) == 0) {
+                s.push_back(rare[g.next(uint32_t(rare.size()))]);
+            } else {
+                s.push_back(letters[g.next(uint32_t(letters.size()))]);
+            }
+        }
+        s += g.next(10) == 0 ? u", " : u" ";
+    }
+    return s;
+}
+
+std::u16string IcuForm(const std::u16string& s, const UNormalizer2* n) {
+    std::vector<UChar> out(s.size() * 4 + 16);
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t len = unorm2_normalize(n, reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), out.data(),
+                                   int32_t(out.size()), &err);
+    return std::u16string(reinterpret_cast<const char16_t*>(out.data()), size_t(len));
+}
+
+struct Text {
+    const char* name;
+    std::u16string units;
+};
+
+const std::vector<Text>& Texts() {
+    static const std::vector<Text> texts = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
+        const std::u16string latin = u"abcdefghijklmnopqrstuvwxyzeeaaiioonnrrsstt";
+        const std::u16string accents = u"\u00E9\u00E8\u00EA\u00E0\u00E2\u00E7\u00F4\u00FB\u00FC\u00F6\u00E4\u00DF\u00F1\u00EF";
+        std::u16string latin1 = Words(latin, accents, 16384, 1);
+        std::u16string greek = Words(u"\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\u03B7\u03B8\u03B9\u03BA\u03BB\u03BC\u03BD"
+                                     u"\u03BE\u03BF\u03C0\u03C1\u03C3\u03C2\u03C4\u03C5\u03C6\u03C7\u03C8\u03C9",
+                                     u"\u03AC\u03AD\u03AE\u03AF\u03CC\u03CD\u03CE\u03CA\u03CB", 16384, 2);
+        std::u16string hangul;
+        {
+            Lcg g{3};
+            while (hangul.size() < 16384) {
+                uint32_t len = 1 + g.next(4);
+                for (uint32_t k = 0; k < len; ++k) hangul.push_back(char16_t(0xAC00 + g.next(11172)));
+                hangul += u" ";
+            }
+        }
+        std::u16string mixed;
+        {
+            Lcg g{4};
+            std::u16string cjk = Words(u"\u4E00\u4E2D\u6587\u5B57\u65E5\u672C\u8A9E\u6F22\u5B57\u4EBA", u"", 4096, 5);
+            std::u16string parts[] = {latin1.substr(0, 4096), greek.substr(0, 4096), hangul.substr(0, 4096), cjk};
+            while (mixed.size() < 16384) {
+                const std::u16string& p = parts[g.next(4)];
+                size_t at = g.next(uint32_t(p.size() - 64));
+                mixed += p.substr(at, 16 + g.next(48));
+            }
+        }
+        return std::vector<Text>{
+            {"latin1", latin1},
+            {"latin-nfd", IcuForm(latin1, nfd)},
+            {"greek", greek},
+            {"hangul", hangul},
+            {"mixed", mixed},
+        };
+    }();
+    return texts;
+}
+
+const char* const kFormName[] = {"", "NFC", "NFD", "NFKC", "NFKD"};
+
+const UNormalizer2* IcuOf(int32_t form) {
+    UErrorCode err = U_ZERO_ERROR;
+    switch (form) {
+        case UNICTFRM_NFC: return unorm2_getNFCInstance(&err);
+        case UNICTFRM_NFD: return unorm2_getNFDInstance(&err);
+        case UNICTFRM_NFKC: return unorm2_getNFKCInstance(&err);
+        default: return unorm2_getNFKDInstance(&err);
+    }
+}
+
+void Ours(benchmark::State& st, const Text* t, int32_t form) {
+    std::vector<unichar> out(t->units.size() * 4 + 16);
+    const unichar* src = reinterpret_cast<const unichar*>(t->units.data());
+    for (auto _ : st) {
+        int32_t len = 0;
+        const unichar* stop = nullptr;
+        int32_t rc = unictfrm_DataNormalize(out.data(), int32_t(out.size()), src, int32_t(t->units.size()), &len,
+                                            &stop, form);
+        benchmark::DoNotOptimize(rc);
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t->units.size() * 2));
+}
+
+void Peer(benchmark::State& st, const Text* t, int32_t form) {
+    const UNormalizer2* n = IcuOf(form);
+    std::vector<UChar> out(t->units.size() * 4 + 16);
+    const UChar* src = reinterpret_cast<const UChar*>(t->units.data());
+    for (auto _ : st) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t len = unorm2_normalize(n, src, int32_t(t->units.size()), out.data(), int32_t(out.size()), &err);
+        benchmark::DoNotOptimize(len);
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t->units.size() * 2));
+}
+
+void QuickOurs(benchmark::State& st, const Text* t) {
+    const unichar* src = reinterpret_cast<const unichar*>(t->units.data());
+    for (auto _ : st) benchmark::DoNotOptimize(unictfrm_IsFormCData(src, int32_t(t->units.size())));
+}
+
+void QuickPeer(benchmark::State& st, const Text* t) {
+    const UNormalizer2* n = IcuOf(UNICTFRM_NFC);
+    const UChar* src = reinterpret_cast<const UChar*>(t->units.data());
+    for (auto _ : st) {
+        UErrorCode err = U_ZERO_ERROR;
+        benchmark::DoNotOptimize(unorm2_quickCheck(n, src, int32_t(t->units.size()), &err));
+    }
+}
+
+const bool kRegistered = [] {
+    for (const Text& t : Texts()) {
+        for (int32_t form = 1; form <= 4; ++form) {
+            std::string base = std::string("normalize/") + kFormName[form] + "/" + t.name;
+            benchmark::RegisterBenchmark((base + "/ours").c_str(), Ours, &t, form);
+            benchmark::RegisterBenchmark((base + "/peer").c_str(), Peer, &t, form);
+        }
+    }
+    for (const Text& t : Texts()) {
+        std::string base = std::string("isformc/") + t.name;
+        benchmark::RegisterBenchmark((base + "/ours").c_str(), QuickOurs, &t);
+        benchmark::RegisterBenchmark((base + "/peer").c_str(), QuickPeer, &t);
+    }
+    return true;
+}();
+
+}  // namespace
