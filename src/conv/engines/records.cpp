@@ -23,24 +23,24 @@ const ConvEngine kEngineRecords[kEngineRecordCount] = {
     Rec(-1, -2, 0, Engine_SbcsToS, Engine_SbcsFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
     Rec(1, 0, 1, Engine_Ascii7ToS, Engine_ByteFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
     Rec(1, 1, 1, Engine_Latin8ToS, Engine_ByteFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
-    Rec(2, 6, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),      // dbcs / sjis
-    Rec(3, 7, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),         // euc-jp ss2
-    Rec(2, 8, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),         // euc-jp no ss2
-    Rec(3, 9, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x1A, 0xFCFC, 1880),      // euc-tw
-    Rec(2, 10, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // dbcs
-    Rec(2, 11, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
-    Rec(2, 950, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // dbcs (34, 950)
-    Rec(2, 36, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xAFFE, 0),        // dbcs
-    Rec(2, 47, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // dbcs
-    Rec(3, 48, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),        // gb18030
-    Rec(3, 49, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),        // euc-jp ss2
-    Rec(2, 50, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
-    Rec(2, 52, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1894),     // dbcs
-    Rec(2, 53, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 6217),     // dbcs
-    Rec(2, 55, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
-    Rec(2, 932, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // cp932
-    Rec(2, 936, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // dbcs
-    Rec(2, 949, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x1A, 0xAFFE, 1880),    // dbcs
+    Rec(2, 6, 0, Engine_DbcsToS, Engine_SjisFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),      // dbcs / sjis
+    Rec(3, 7, 0, Engine_EucJpSs2ToS, Engine_EucJpSs2FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),         // euc-jp ss2
+    Rec(2, 8, 0, Engine_EucJpNoSs2ToS, Engine_EucJpNoSs2FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),         // euc-jp no ss2
+    Rec(3, 9, 0, Engine_EucTwToS, Engine_EucTwFromS, nullptr, nullptr, 4, 0x1A, 0xFCFC, 1880),      // euc-tw
+    Rec(2, 10, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // dbcs
+    Rec(2, 11, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
+    Rec(2, 950, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // dbcs (34, 950)
+    Rec(2, 36, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xAFFE, 0),        // dbcs
+    Rec(2, 47, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // dbcs
+    Rec(3, 48, 0, Engine_Gb18030ToS, Engine_Gb18030FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),        // gb18030
+    Rec(3, 49, 0, Engine_EucJpSs2ToS, Engine_EucJpSs2FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),        // euc-jp ss2
+    Rec(2, 50, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
+    Rec(2, 52, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1894),     // dbcs
+    Rec(2, 53, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 6217),     // dbcs
+    Rec(2, 55, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
+    Rec(2, 932, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // cp932
+    Rec(2, 936, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // dbcs
+    Rec(2, 949, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xAFFE, 1880),    // dbcs
     Rec(1, 290, 1, Engine_Host290ToS, Engine_HostSbcsFromS, kHostFromS290, nullptr, 1, 0x3F, 0, 0),
     Rec(1, 420, 1, Engine_Host420ToS, Engine_HostSbcsFromS, kHostFromS420, nullptr, 1, 0x3F, 0, 0),
     Rec(1, 833, 1, Engine_Host833ToS, Engine_HostSbcsFromS, kHostFromS833, nullptr, 1, 0x3F, 0, 0),
@@ -49,22 +49,22 @@ const ConvEngine kEngineRecords[kEngineRecordCount] = {
     Rec(1, 875, 1, Engine_Host875ToS, Engine_HostSbcsFromS, kHostFromS875, nullptr, 1, 0x3F, 0, 0),
     Rec(1, 1027, 1, Engine_Host1027ToS, Engine_HostSbcsFromS, kHostFromS1027, nullptr, 1, 0x3F, 0, 0),
     Rec(1, 1047, 1, Engine_Host1047ToS, Engine_HostSbcsFromS, kHostFromS1047, kHostToS1047, 1, 0x3F, 0, 0),
-    Rec(2, 300, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x00, 0xFEFE, 4370),    // host dbcs udc
-    Rec(2, 4396, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),   // host dbcs udc
-    Rec(2, 834, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),    // host dbcs
-    Rec(2, 835, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x00, 0xFEFE, 6204),    // host dbcs
-    Rec(2, 837, 0, nullptr, nullptr, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),    // host dbcs
-    Rec(5, 930, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),    // host mixed ja
-    Rec(5, 939, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),    // host mixed ja
-    Rec(5, 5026, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 5035, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 3000, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),   // host mixed ja
-    Rec(5, 3001, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),   // host mixed ja
-    Rec(5, 3002, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 3003, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 933, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),    // host mixed kc
-    Rec(5, 935, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),    // host mixed kc
-    Rec(5, 937, 0, nullptr, nullptr, nullptr, nullptr, 4, 0x3F, 0xFEFE, 6204),    // host mixed kc
+    Rec(2, 300, 0, Engine_HostDbcsUdcToS, Engine_HostDbcsUdcFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 4370),    // host dbcs udc
+    Rec(2, 4396, 0, Engine_HostDbcsUdcToS, Engine_HostDbcsUdcFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),   // host dbcs udc
+    Rec(2, 834, 0, Engine_HostDbcsToS, Engine_HostDbcsFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),    // host dbcs
+    Rec(2, 835, 0, Engine_HostDbcsToS, Engine_HostDbcsFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 6204),    // host dbcs
+    Rec(2, 837, 0, Engine_HostDbcsToS, Engine_HostDbcsFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),    // host dbcs
+    Rec(5, 930, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),    // host mixed ja
+    Rec(5, 939, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),    // host mixed ja
+    Rec(5, 5026, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
+    Rec(5, 5035, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
+    Rec(5, 3000, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),   // host mixed ja
+    Rec(5, 3001, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),   // host mixed ja
+    Rec(5, 3002, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
+    Rec(5, 3003, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
+    Rec(5, 933, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),    // host mixed kc
+    Rec(5, 935, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),    // host mixed kc
+    Rec(5, 937, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 6204),    // host mixed kc
 };
 
 int32_t ConvEngine_Find(int32_t id, const ConvEngine** out) {
