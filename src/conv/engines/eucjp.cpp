@@ -7,29 +7,52 @@ namespace orv {
 
 namespace {
 
-// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
-inline uint16_t SjisToEuc(uint32_t s) {
-    uint32_t hi = s >> 8;
-    uint32_t lo = s & 0xFF;
-    if (hi >= 0xE0) hi -= 0x40;
-    uint32_t e1, e2;
-    if (lo >= 0x9F) {
-        e1 = 2 * hi - 0x60;
-        e2 = lo + 2;
-    } else {
-        e1 = 2 * hi - 0x61;
-        e2 = lo + (lo >= 0x7F ? 0x60 : 0x61);
+// The Shift-JIS <-> EUC-JP arithmetic as byte tables (no data-dependent branches per pair).
+struct EucTables {
+    uint8_t e1Base[256];   // Shift-JIS lead -> 2 * hi - 0x61, hi lowered by 0x40 from 0xE0 up
+    uint16_t e2[256];      // Shift-JIS trail -> EUC second byte, bit 8: first byte one higher
+    uint8_t sjisHi[256];   // EUC first byte -> Shift-JIS lead
+    uint8_t sjisLo[2][256];  // [EUC first byte odd][EUC second byte] -> Shift-JIS trail
+};
+
+constexpr EucTables MakeEucTables() {
+    EucTables t{};
+    for (uint32_t hi = 0; hi < 256; ++hi) {
+        uint32_t h = hi >= 0xE0 ? hi - 0x40 : hi;
+        t.e1Base[hi] = uint8_t(2 * h - 0x61);
     }
+    for (uint32_t lo = 0; lo < 256; ++lo) {
+        if (lo >= 0x9F) t.e2[lo] = uint16_t(0x100 | ((lo + 2) & 0xFF));
+        else t.e2[lo] = uint16_t((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF);
+    }
+    for (uint32_t e1 = 0; e1 < 256; ++e1) {
+        uint32_t hi = ((e1 + 1) >> 1) + 0x30;
+        if (hi > 0x9F) hi = ((e1 + 1) >> 1) + 0x70;
+        t.sjisHi[e1] = uint8_t(hi);
+    }
+    for (uint32_t e2 = 0; e2 < 256; ++e2) {
+        t.sjisLo[1][e2] = uint8_t(e2 < 0xE0 ? e2 - 0x61 : e2 - 0x60);
+        t.sjisLo[0][e2] = uint8_t(e2 - 2);
+    }
+    return t;
+}
+
+constexpr EucTables kEuc = MakeEucTables();
+
+// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
+constexpr uint16_t SjisToEuc(uint32_t s) {
+    uint32_t e2 = kEuc.e2[s & 0xFF];
+    uint32_t e1 = (kEuc.e1Base[s >> 8] + (e2 >> 8)) & 0xFF;
     return uint16_t(e1 << 8 | (e2 & 0xFF));
 }
 
 // EUC-JP pair -> Shift-JIS code; the second byte is not range-checked.
-inline uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
-    uint32_t hi = ((e1 + 1) >> 1) + 0x30;
-    if (hi > 0x9F) hi = ((e1 + 1) >> 1) + 0x70;
-    uint32_t lo = (e1 & 1) ? (e2 < 0xE0 ? e2 - 0x61 : e2 - 0x60) : e2 - 2;
-    return hi << 8 | (lo & 0xFF);
+constexpr uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
+    return uint32_t(kEuc.sjisHi[e1]) << 8 | kEuc.sjisLo[e1 & 1][e2];
 }
+
+static_assert(SjisToEuc(0x8140) == 0xA1A1 && SjisToEuc(0x889F) == 0xB0A1 && SjisToEuc(0xEAA4) == 0xF4A6);
+static_assert(EucToSjis(0xA1, 0xA1) == 0x8140 && EucToSjis(0xB0, 0xA1) == 0x889F && EucToSjis(0xF4, 0xA6) == 0xEAA4);
 
 // The IBM extension codes that have a NEC row 13 twin.
 inline bool FoldIbmExtension(uint32_t* s) {
