@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "orvunic.h"
 #include "unitext.h"
@@ -40,10 +42,14 @@ struct Out {
     ptrdiff_t stop = -1;     // srcStop - src
 };
 
+// Sources are copied into blocks of exactly their size, terminator included, so that the
+// sanitizer build reports any read past the terminator.
 inline Out Encode(UniconvHandle* h, const std::u16string& src, int32_t dstSize = 256) {
     Out o;
     std::string buf(size_t(dstSize > 0 ? dstSize : 1) + 8, '\x55');
-    const unichar* s = orvtest::U(src);
+    std::vector<unichar> exact(src.size() + 1, 0);
+    std::copy(src.begin(), src.end(), exact.begin());
+    const unichar* s = exact.data();
     const unichar* stop = nullptr;
     o.rc = uniconv_unistreamToS(h, reinterpret_cast<uint8_t*>(buf.data()), dstSize, s, &stop, &o.written);
     if (o.written > 0) o.bytes = buf.substr(0, size_t(o.written - 1));
@@ -54,7 +60,9 @@ inline Out Encode(UniconvHandle* h, const std::u16string& src, int32_t dstSize =
 inline Out Decode(UniconvHandle* h, const std::string& src, int32_t dstSize = 256) {
     Out o;
     std::u16string buf(size_t(dstSize > 0 ? dstSize : 1) + 8, u'\x5555');
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(src.c_str());
+    std::vector<uint8_t> exact(src.size() + 1, 0);
+    std::copy(src.begin(), src.end(), exact.begin());
+    const uint8_t* s = exact.data();
     const uint8_t* stop = nullptr;
     o.rc = uniconv_unistreamFromS(h, reinterpret_cast<unichar*>(buf.data()), dstSize, s, &stop, &o.written);
     if (o.written > 0) o.units = buf.substr(0, size_t(o.written - 1));
