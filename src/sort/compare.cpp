@@ -1,16 +1,34 @@
 // String comparison under a collation: element streams, the three-level walk with the French
 // secondary rule, the final order of ignored characters, and the prefix test.
+#include <stdint.h>
+
 #include "sort/compare.h"
 
 namespace orv {
 
-int32_t unisort_StreamNext(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
-                           uint32_t* element) {
+namespace {
+
+// kTerminated: the string ends at its zero unit rather than at `end` (which then lies beyond
+// it). Every look-ahead of the element step stops at a unit that matches nothing, and the zero
+// unit matches nothing, so the step never reads past the terminator.
+template <bool kTerminated>
+inline bool AtEnd(const ElementStream* s, const unichar* p) {
+    return kTerminated ? *p == 0 : p >= s->end;
+}
+
+template <bool kTerminated>
+inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
+                                uint32_t* element) {
     if (s->head == s->count) {
+        if (!AtEnd<kTerminated>(s, s->position) &&
+            FastElement(handle, s->position, s->end, element)) {
+            *consumed = 1;
+            return 1;
+        }
         const unichar* p = s->position;
         int32_t n = 0;
         do {
-            if (p >= s->end) {
+            if (AtEnd<kTerminated>(s, p)) {
                 *consumed = 0;
                 return 0;
             }
@@ -24,6 +42,13 @@ int32_t unisort_StreamNext(const UnisortHandle* handle, ElementStream* s, int32_
     }
     *element = s->queue[s->head++];
     return 1;
+}
+
+}  // namespace
+
+int32_t unisort_StreamNext(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
+                           uint32_t* element) {
+    return StreamNextInline<false>(handle, s, consumed, element);
 }
 
 int32_t unisort_BothFrenchOrBase(const UnisortHandle* handle, uint32_t sv1, uint32_t sv2) {
@@ -114,53 +139,64 @@ using namespace orv;
 
 namespace {
 
-inline void Init(ElementStream& s, const unichar* p, int32_t length) {
+inline void Init(ElementStream& s, const unichar* p, const unichar* end) {
     s.position = p;
-    s.end = p + (length > 0 ? length : 0);
+    s.end = end;
     s.head = s.count = 0;
 }
 
+template <bool kTerminated>
 inline bool Exhausted(const ElementStream& s) {
-    return s.position >= s.end && s.head == s.count;
+    return AtEnd<kTerminated>(&s, s.position) && s.head == s.count;
 }
 
-// Skips the common leading units that are plain letters of one ASCII run: such a unit weighs
-// the same on both sides and starts no contraction, expansion or reordering, and a following
-// mark is never folded into it across the cut because the cut stops one unit early.
-inline int32_t CommonAsciiPrefix(const UnisortHandle* h, const unichar* s1, const unichar* s2,
-                                 int32_t n) {
-    if (IsBinaryCollation(h) || h->contractionTable != nullptr) return 0;
-    int32_t i = 0;
-    while (i < n && s1[i] == s2[i] && s1[i] < 0x80 && AsciiIsPlain(h, s1[i])) ++i;
-    // keep the last equal unit: a mark after it may fold into it differently on each side
-    return i > 0 ? i - 1 : 0;
+// Skips the common leading units, backed off to a point that no element step crosses: the unit
+// there (on either side) is no mark, low surrogate or voiced mark that could fold or pair with
+// the unit before it, and neither of the two units before it starts a contraction, nor the one
+// before it a reordering or a surrogate pair. Equal text before that point gives equal elements
+// on both sides, which leave the level state unchanged.
+inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const unichar* s2,
+                            int32_t n1, int32_t n2) {
+    if (IsBinaryCollation(h)) return 0;
+    int32_t n = n1 < n2 ? n1 : n2;
+    int32_t k = 0;
+    while (k < n && s1[k] == s2[k] && s1[k] != 0) ++k;
+    while (k > 0) {
+        if ((k < n1 && FoldsIntoPrevious(s1[k])) || (k < n2 && FoldsIntoPrevious(s2[k])) ||
+            ReachesNext(h, s1[k - 1]) || (k >= 2 && StartsContraction(h, s1[k - 2])))
+            --k;
+        else
+            break;
+    }
+    return k;
 }
 
-}  // namespace
+// Beyond any string: the end of a terminated string, found at its zero unit.
+const unichar* const kFar = reinterpret_cast<const unichar*>(uintptr_t(INTPTR_MAX) & ~uintptr_t(15));
 
-ORV_API int32_t unisort_DataCompare(const UnisortHandle* handle, const unichar* s1,
-                                    int32_t length1, const unichar* s2, int32_t length2) {
+template <bool kTerminated>
+int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
+                const unichar* s2, int32_t length2) {
     ElementStream a, b;
-    if (length1 < 0) length1 = 0;
-    if (length2 < 0) length2 = 0;
-    int32_t skip = CommonAsciiPrefix(handle, s1, s2, length1 < length2 ? length1 : length2);
-    Init(a, s1 + skip, length1 - skip);
-    Init(b, s2 + skip, length2 - skip);
+    int32_t skip = CommonPrefix(handle, s1, s2, length1, length2);
+    Init(a, s1 + skip, kTerminated ? kFar : s1 + length1);
+    Init(b, s2 + skip, kTerminated ? kFar : s2 + length2);
     LevelState st;
     LevelState_Init(st, handle);
     for (;;) {
         uint32_t w1 = 0, w2 = 0;
         int32_t c1 = 0, c2 = 0;
-        if (Exhausted(a)) {
-            if (Exhausted(b) || !unisort_StreamNext(handle, &b, &c2, &w2)) break;
+        if (Exhausted<kTerminated>(a)) {
+            if (Exhausted<kTerminated>(b) || !StreamNextInline<kTerminated>(handle, &b, &c2, &w2))
+                break;
             return -1;
         }
-        if (Exhausted(b)) {
-            if (unisort_StreamNext(handle, &a, &c1, &w1)) return 1;
+        if (Exhausted<kTerminated>(b)) {
+            if (StreamNextInline<kTerminated>(handle, &a, &c1, &w1)) return 1;
             break;
         }
-        int32_t ra = unisort_StreamNext(handle, &a, &c1, &w1);
-        int32_t rb = unisort_StreamNext(handle, &b, &c2, &w2);
+        int32_t ra = StreamNextInline<kTerminated>(handle, &a, &c1, &w1);
+        int32_t rb = StreamNextInline<kTerminated>(handle, &b, &c2, &w2);
         if (!ra) {
             if (rb) return -1;
             break;
@@ -175,12 +211,24 @@ ORV_API int32_t unisort_DataCompare(const UnisortHandle* handle, const unichar* 
     if (st.secondaryResult) return st.secondaryResult;
     if (st.tertiaryResult) return st.tertiaryResult;
     if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
+    if (kTerminated) {
+        length1 = int32_t(unistrlen(s1));
+        length2 = int32_t(unistrlen(s2));
+    }
     return unisort_IgnorableOrder(handle, s1, s1 + length1, s2, s2 + length2, 0);
 }
 
+}  // namespace
+
+ORV_API int32_t unisort_DataCompare(const UnisortHandle* handle, const unichar* s1,
+                                    int32_t length1, const unichar* s2, int32_t length2) {
+    return Compare<false>(handle, s1, length1 > 0 ? length1 : 0, s2, length2 > 0 ? length2 : 0);
+}
+
+// The lengths of unistrlen, found while walking rather than by a pass of their own.
 ORV_API int32_t unisort_StringCompare(const UnisortHandle* handle, const unichar* s1,
                                       const unichar* s2) {
-    return unisort_DataCompare(handle, s1, int32_t(unistrlen(s1)), s2, int32_t(unistrlen(s2)));
+    return Compare<true>(handle, s1, INT32_MAX, s2, INT32_MAX);
 }
 
 ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* data,
@@ -189,8 +237,8 @@ ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* d
     ElementStream a, b;
     if (dataLength < 0) dataLength = 0;
     if (prefixLength < 0) prefixLength = 0;
-    Init(a, data, dataLength);
-    Init(b, prefix, prefixLength);
+    Init(a, data, data + dataLength);
+    Init(b, prefix, prefix + prefixLength);
     LevelState st;
     LevelState_Init(st, handle);
     bool noIgnorable = (handle->collationFlags & kFlagNoIgnorableOrder) != 0;
@@ -207,17 +255,17 @@ ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* d
     for (;;) {
         uint32_t w1 = 0, w2 = 0;
         int32_t c1 = 0, c2 = 0;
-        if (Exhausted(a)) {
-            if (Exhausted(b) || !unisort_StreamNext(handle, &b, &c2, &w2)) return endStep();
+        if (Exhausted<false>(a)) {
+            if (Exhausted<false>(b) || !StreamNextInline<false>(handle, &b, &c2, &w2)) return endStep();
             return 0;
         }
-        if (Exhausted(b)) {
-            if (unisort_StreamNext(handle, &a, &c1, &w1))
+        if (Exhausted<false>(b)) {
+            if (StreamNextInline<false>(handle, &a, &c1, &w1))
                 return (st.secondaryResult == 0 && st.tertiaryResult == 0) ? 1 : 0;
             return endStep();
         }
-        int32_t ra = unisort_StreamNext(handle, &a, &c1, &w1);
-        int32_t rb = unisort_StreamNext(handle, &b, &c2, &w2);
+        int32_t ra = StreamNextInline<false>(handle, &a, &c1, &w1);
+        int32_t rb = StreamNextInline<false>(handle, &b, &c2, &w2);
         if (!ra) return rb ? 0 : endStep();
         if (!rb) {
             if (st.secondaryResult || st.tertiaryResult) return 0;

@@ -2,6 +2,7 @@
 // secondary/tertiary state of one comparison.
 #pragma once
 
+#include "ctype/ctype.h"
 #include "sort/sort_tables.h"
 
 namespace orv {
@@ -28,12 +29,24 @@ int32_t unisort_IgnorableOrder(const UnisortHandle* handle, const unichar* s1, c
                                const unichar* s2, const unichar* end2, int32_t prefixMode);
 int32_t unisort_BothFrenchOrBase(const UnisortHandle* handle, uint32_t sv1, uint32_t sv2);
 
-// An ASCII unit whose elements do not depend on its neighbours (plain, variable or variant
-// weight; no contraction, expansion or reordering).
-inline bool AsciiIsPlain(const UnisortHandle* h, unichar u) {
-    int32_t c = 0;
-    uint32_t t = TypeOf(unisort_TableWeight(h, &u, &u + 1, &c));
-    return t == kTypePlain || t == kTypeVariable || t == kTypeVariant;
+// A unit that an element step starting before it may take in: a mark, a low surrogate or a
+// half-width voiced mark.
+inline bool FoldsIntoPrevious(unichar u) {
+    if (u < 0x0300) return false;
+    if ((u & 0xFC00u) == 0xDC00u || u == 0xFF9E || u == 0xFF9F) return true;
+    return (PropOfUnit(u) & kPropNonSpacing) != 0;
+}
+
+inline bool StartsContraction(const UnisortHandle* h, unichar u) {
+    return (u & 0xF800u) != 0xD800u && TypeOf(UnitWeight(h->pageDirectory, u)) == kTypeContracts;
+}
+
+// A unit whose element step may take in the unit after it, whatever that is.
+inline bool ReachesNext(const UnisortHandle* h, unichar u) {
+    if ((u & 0xFC00u) == 0xD800u) return true;
+    if ((u & 0xFC00u) == 0xDC00u) return false;
+    uint32_t t = TypeOf(UnitWeight(h->pageDirectory, u));
+    return t == kTypeContracts || t == kTypeReorders;
 }
 
 }  // namespace orv

@@ -13,24 +13,8 @@ inline bool IsHigh(unichar u) { return (u & 0xFC00u) == 0xD800u; }
 inline bool IsLow(unichar u) { return (u & 0xFC00u) == 0xDC00u; }
 inline bool IsSurrogate(unichar u) { return (u & 0xF800u) == 0xD800u; }
 
-// Table weight of one BMP unit (not a surrogate): the handle's page replaces the default page.
-inline uint32_t UnitWeight(const PageDirectory* dir, unichar u) {
-    uint32_t h = u >> 8;
-    const uint32_t* page = nullptr;
-    if (dir != nullptr && int32_t(h) <= dir->maxPage) page = dir->pages[h];
-    if (page == nullptr) page = defaultPages[h];
-    return page != nullptr ? PageWeight(page, u & 0xFFu) : 0;
-}
-
 // Non-spacing unit (an unpaired surrogate's word has no such flag).
 inline bool NonSpacing(unichar u) { return (PropOfUnit(u) & kPropNonSpacing) != 0; }
-
-inline uint32_t Remap(uint32_t w) { return upperFirstTertiary[w & 0x1F] | (w & 0xFFFF1FE0u); }
-
-inline uint32_t Finish(const UnisortHandle* h, uint32_t w) {
-    w &= h->weightMask;
-    return (h->collationFlags & kFlagUpperFirst) ? Remap(w) : w;
-}
 
 const ExpansionEntry* FindExpansion(const UnisortHandle* h, unichar u) {
     if (h->expansionTable != nullptr)
@@ -62,6 +46,12 @@ int32_t Step(const UnisortHandle* h, const unichar* p, const unichar* end, uint3
     *count = 0;
     if (p >= end) return 0;
     unichar u = *p;
+    uint32_t fast;
+    if (FastElement(h, p, end, &fast)) {
+        if (kWrite) out[0] = fast;
+        *count = 1;
+        return 1;
+    }
     if (IsBinaryCollation(h)) {
         if (h->collationId != 260) {  // by code unit
             if (kWrite) out[0] = uint32_t(u) << 16;

@@ -134,6 +134,39 @@ inline bool IsBinaryCollation(const UnisortHandle* h) {
     return h->builtin && h->pageDirectory == nullptr;
 }
 
+// Table weight of one BMP unit (not a surrogate): the handle's page replaces the default page.
+inline uint32_t UnitWeight(const PageDirectory* dir, unichar u) {
+    uint32_t h = u >> 8;
+    const uint32_t* page = nullptr;
+    if (dir != nullptr && int32_t(h) <= dir->maxPage) page = dir->pages[h];
+    if (page == nullptr) page = defaultPages[h];
+    return page != nullptr ? PageWeight(page, u & 0xFFu) : 0;
+}
+
+inline uint32_t Remap(uint32_t w) { return upperFirstTertiary[w & 0x1F] | (w & 0xFFFF1FE0u); }
+
+// A table weight masked and, under upper-first, remapped: what an element of it looks like.
+inline uint32_t Finish(const UnisortHandle* h, uint32_t w) {
+    w &= h->weightMask;
+    return (h->collationFlags & kFlagUpperFirst) ? Remap(w) : w;
+}
+
+// The common case of the element step in one look-up: a unit with a plain or variant weight
+// that has a primary, not followed by anything that could fold into it (no unit below U+0300
+// is a mark). Gives the one element and consumes one unit; false when the full step is needed.
+inline bool FastElement(const UnisortHandle* h, const unichar* p, const unichar* end,
+                        uint32_t* element) {
+    unichar u = *p;
+    if ((u & 0xF800u) == 0xD800u || h->pageDirectory == nullptr) return false;
+    uint32_t w = UnitWeight(h->pageDirectory, u);
+    uint32_t t = w & kTypeBits;
+    if ((w >> 16) == 0 || (t != 0 && t != (kTypeVariant << 13))) return false;
+    if (p + 1 < end && p[1] >= 0x0300) return false;
+    uint32_t e = Finish(h, w);
+    *element = t ? e | 0x2000u : e;
+    return true;
+}
+
 // In the French accent set?
 inline bool InAccentSet(const uint32_t* set, uint32_t secondary) {
     return (set[(secondary >> 5) & 7] >> (31 - (secondary & 31))) & 1u;

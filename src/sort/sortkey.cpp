@@ -167,21 +167,23 @@ ORV_API int32_t unisort_GroupSortkeyConstruct(const UnisortHandle* handle, const
                                               uint16_t* key, int32_t capacity, int32_t* length) {
     *length = 0;
     if (str == nullptr) return ORV_OK;
-    int32_t size = 0;
-    int32_t rc = unisort_SortkeySize(handle, str, &size);
-    if (rc != ORV_OK) return rc;
+    // Most keys fit the stack buffer: build there first, and size the string only when not.
     uint32_t stack[kStackKey];
     uint32_t* e = stack;
-    if (size > kStackKey) {
-        e = static_cast<uint32_t*>(unimem_Alloc(uint32_t(size) * 4u));
-        if (e == nullptr) return ORV_E_NO_MEMORY;
-    }
     auto done = [&](int32_t result) {
         if (e != stack) unimem_Free(e);
         return result;
     };
     int32_t n = 0;
-    rc = unisort_SortkeyConstruct(handle, str, e, size, &n);
+    int32_t rc = unisort_SortkeyConstruct(handle, str, e, kStackKey, &n);
+    if (rc == ORV_E_SORTKEY_TOO_SMALL) {
+        int32_t size = 0;
+        rc = unisort_SortkeySize(handle, str, &size);
+        if (rc != ORV_OK) return rc;
+        e = static_cast<uint32_t*>(unimem_Alloc(uint32_t(size) * 4u));
+        if (e == nullptr) return ORV_E_NO_MEMORY;
+        rc = unisort_SortkeyConstruct(handle, str, e, size, &n);
+    }
     if (rc != ORV_OK) return done(rc);
     int32_t m = 0;
     while (m < n && e[m] != kSeparator) ++m;

@@ -239,6 +239,32 @@ TEST(Sortkeys, CompareLikeStrings) {
     EXPECT_EQ(KeyCmp(h45, K(u""), K(u"")), 0);
 }
 
+// Pairs that share a prefix ending where an element step crosses from the common part into the
+// differing part: the comparison must agree with the keys, which are built without shortcuts.
+TEST(Compare, SharedPrefixesEndingInsideAStep) {
+    struct Case {
+        int32_t id;
+        std::u16string a, b;
+    };
+    const Case cases[] = {
+        {55, u"cha", u"cx"},          {55, u"ch", u"c"},            {55, u"llama", u"luz"},
+        {69, u"dzsa", u"dzx"},        {69, u"dzs", u"dz"},          {69, u"cs", u"cz"},
+        {45, u"e\u0301\u0302", u"e\u0301\u0300"}, {45, u"a\u0302\u0301", u"a\u0302\u0300"},
+        {45, u"xa\u0301", u"xa"},      {45, u"\u0438\u0306", u"\u0438\u0308"},
+        {0, u"\u0E40\u0E01", u"\u0E40\u0E02"}, {0, u"\u0E40\u0E01", u"\u0E40"},
+        {45, u"\U00020000", u"\U00020001"}, {45, u"\U00020000", std::u16string(1, char16_t(0xD840))},
+        {45, u"\uFF76\uFF9E", u"\uFF76\uFF9F"}, {45, u"\u0DD9\u0DCF\u0DCA", u"\u0DD9\u0DCF"},
+        {45, u"ab-c", u"ab-d"},         {45, u"ab-", u"ab"},          {258, u"cote\u0301", u"cote\u0300"},
+    };
+    for (const Case& c : cases) {
+        Handle h(c.id);
+        int32_t keys = Sign(KeyCmp(h, ElementKey(h, c.a), ElementKey(h, c.b)));
+        EXPECT_EQ(Cmp(h, c.a, c.b), keys) << c.id << " case " << (&c - cases);
+        EXPECT_EQ(unisort_StringCompare(h, U(c.a), U(c.b)), keys) << c.id << " case " << (&c - cases);
+        EXPECT_EQ(Cmp(h, c.b, c.a), -keys) << c.id << " case " << (&c - cases);
+    }
+}
+
 // Random strings from pieces of many scripts, with accents, case, ignorables and lone
 // surrogates.
 std::u16string RandomString(std::mt19937& rng) {
@@ -297,6 +323,7 @@ TEST(Sortkeys, PropertyEveryBuiltinCollation) {
             for (size_t j = 0; j < strings.size(); j += 2) {
                 int32_t c = Cmp(h, strings[i], strings[j]);
                 ASSERT_EQ(Cmp(h, strings[j], strings[i]), -c) << id << " " << i << " " << j;
+                ASSERT_EQ(unisort_StringCompare(h, U(strings[i]), U(strings[j])), c) << id;
                 ASSERT_EQ(Sign(KeyCmp(h, keys[i], keys[j])), c) << id << " " << i << " " << j;
                 if (keys[i] == keys[j]) {
                     ASSERT_EQ(unisort_HashkeyConstruct(h, U(strings[i]), int32_t(strings[i].size())),
