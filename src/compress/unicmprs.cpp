@@ -1,5 +1,7 @@
 // Compact string compression: runs of units sharing a high byte stored as 0xFFFF, a header
 // (high byte, count) and the low bytes packed two per unit; everything else stays literal.
+#include <emmintrin.h>
+
 #include "frame/frame.h"
 
 namespace {
@@ -8,17 +10,66 @@ constexpr unichar kMarker = 0xFFFF;
 constexpr uint32_t kMinRun = 6;
 constexpr uint32_t kMaxRun = 255;
 
-// Length of src, or the index of its first 0xFFFF unit (which compression refuses).
-inline bool FindMarker(const unichar* src, uint32_t* at) {
+#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+
+// Index of the first 0xFFFF unit of src[0..end) (which compression refuses), or end.
+inline uint32_t FindMarker(const unichar* src, uint32_t end) {
     uint32_t i = 0;
-    for (; src[i] != 0; ++i)
-        if (src[i] == kMarker) {
-            *at = i;
-            return true;
-        }
-    *at = i;
-    return false;
+    const __m128i marker = _mm_set1_epi16(-1);
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(v, marker))) return i + uint32_t(__builtin_ctz(m)) / 2;
+    }
+    for (; i < end; ++i)
+        if (src[i] == kMarker) return i;
+    return end;
 }
+
+// Literal groups eight units at a time. Bit i of a mask says that units i and i + 1 share their
+// high byte; kLiteralPrefix[mask] is how many leading units form whole groups of fewer than six
+// (each copied as literals), stopping before a group of six or more (a run) or an open group.
+constexpr auto kLiteralPrefix = [] {
+    struct T {
+        uint8_t v[256];
+    } t{};
+    for (int m = 0; m < 256; ++m) {
+        int done = 0, start = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (m & (1 << i)) continue;  // the group goes on
+            if (i + 1 - start >= 6) break;
+            done = i + 1;
+            start = i + 1;
+        }
+        t.v[m] = uint8_t(done);
+    }
+    return t;
+}();
+
+inline int SameBlockMask(const unichar* s) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+    const __m128i same = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi16(int16_t(0xFF00))),
+                                         _mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_packs_epi16(same, same)) & 0xFF;
+}
+
+// Sixteen units of one high byte packed into eight units, or false when one has another.
+inline bool PackRun16(const unichar* s, __m128i high, unichar* o) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i hm = _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, hm), high),
+                                       _mm_cmpeq_epi16(_mm_and_si128(b, hm), high));
+    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+    const __m128i lm = _mm_set1_epi16(0xFF);
+    const __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, lm), _mm_and_si128(b, lm));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8)));
+    return true;
+}
+
+// A 16-byte load at p stays inside p's page (the compressed string has no known length: a load
+// may look past its terminator, never past the page; the units beyond are not used).
+inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
 
 inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
 
@@ -27,14 +78,73 @@ inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
 // 2 + ceil(N/2) < N + 1 units. `room` counts units usable before the terminator slot.
 // Returns the units written with the terminator, or -1 with *stop at the failing source unit.
 int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar** stop) {
-    uint32_t end;
-    if (FindMarker(src, &end)) {
-        *stop = src + end;
+    const uint32_t end = unistrlen(src);
+    if (const uint32_t at = FindMarker(src, end); at != end) {
+        *stop = src + at;
         return -1;
     }
     const bool inPlace = dst == src;
     uint32_t p = 0, o = 0;
     while (p < end) {
+        // Groups found eight units at a time while sixteen units can be read: whole literal
+        // groups of fewer than six, or one run of 6 to 16 units packed at once. Longer runs and
+        // the last units go the careful way below.
+        while (p + 16 <= end) {
+            const int m = SameBlockMask(src + p);
+            if ((m & 0x1F) != 0x1F) {
+                if (room - o < 8) break;
+                const uint32_t k = kLiteralPrefix.v[m];
+                if (!inPlace) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p)));
+                } else if (o != p) {
+                    for (uint32_t i = 0; i < k; ++i) dst[o + i] = src[p + i];
+                }
+                // Text of one script mostly gives eight: a predicted constant step keeps the next
+                // group test off the table-load chain.
+                if (k == 8) {
+                    o += 8;
+                    p += 8;
+                } else {
+                    o += k;
+                    p += k;
+                }
+                continue;
+            }
+            uint32_t n;
+            if (m != 0xFF) {
+                n = uint32_t(__builtin_ctz(~m)) + 1;
+            } else {
+                const int m2 = SameBlockMask(src + p + 8);
+                if (m2 == 0xFF) break;
+                n = 9 + uint32_t(__builtin_ctz(~m2));
+            }
+            const uint32_t packedUnits = (n + 1) / 2;
+            if (room - o < 2 + packedUnits) {
+                *stop = src + p;
+                return -1;
+            }
+            const __m128i lm = _mm_set1_epi16(0xFF);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p + 8));
+            __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, lm), _mm_and_si128(b, lm));
+            const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            bytes = _mm_and_si128(bytes, _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), index));  // odd: last low byte 0
+            const __m128i packed = _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
+            const unichar head = src[p];
+            if (!inPlace && room - o >= 10) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2), packed);
+            } else {  // in place only the run's own units may be written
+                unichar tmp[8];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp), packed);
+                for (uint32_t i = 0; i < packedUnits; ++i) dst[o + 2 + i] = tmp[i];
+            }
+            dst[o] = kMarker;
+            dst[o + 1] = unichar((head & 0xFF00) | n);
+            o += 2 + packedUnits;
+            p += n;
+        }
+        if (p == end) break;
         const unichar head = src[p];
         uint32_t k = 1;
         while (k < kMinRun && p + k < end && SameBlock(src[p + k], head)) ++k;
@@ -65,6 +175,12 @@ int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar*
         o += 5;
         p += kMinRun;
         uint32_t n = kMinRun;
+        const __m128i high = _mm_set1_epi16(int16_t(head & 0xFF00));
+        while (n + 16 <= kMaxRun && p + 16 <= end && room - o >= 8 && PackRun16(src + p, high, dst + o)) {
+            n += 16;
+            p += 16;
+            o += 8;
+        }
         while (n < kMaxRun && p < end && SameBlock(src[p], head)) {
             const unichar first = src[p];
             const bool pair = n + 1 < kMaxRun && p + 1 < end && SameBlock(src[p + 1], head);
@@ -81,6 +197,36 @@ int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar*
     }
     dst[o] = 0;
     return int32_t(o + 1);
+}
+
+
+// Literals up to the next 0 or 0xFFFF unit, eight at a time; returns how many were copied.
+ORV_NO_ASAN uint32_t CopyLiterals8(const unichar* p, unichar* o, uint32_t max) {
+    uint32_t i = 0;
+    const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
+    while (i + 8 <= max && PageSafe(p + i)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
+        if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(v, marker))))
+            return i + uint32_t(__builtin_ctz(m)) / 2;
+        i += 8;
+    }
+    return i;
+}
+
+// Eight packed units to sixteen characters of block `high`; false (nothing counted) when one
+// of them would be U+0000 or U+FFFF, which the careful path then reports.
+ORV_NO_ASAN bool ExpandRun16(const unichar* p, uint32_t high, unichar* o) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));  // l0 l1 l2 ...
+    if (high == 0x0000 || high == 0xFF00) {
+        const __m128i bad = _mm_set1_epi8(char(high >> 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, bad))) return false;
+    }
+    const __m128i h = _mm_set1_epi8(char(high >> 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, h));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, h));
+    return true;
 }
 
 }  // namespace
@@ -126,6 +272,12 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
                 r = -2;
                 break;
             }
+            const uint32_t k = CopyLiterals8(p, dst + o, room - o);
+            if (k != 0) {
+                o += k;
+                p += k;
+                continue;
+            }
             dst[o++] = u;
             ++p;
             continue;
@@ -138,7 +290,13 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
             break;
         }
         p += 2;
-        for (uint32_t i = 0; i < n; i += 2) {
+        uint32_t i = 0;
+        while (i + 16 <= n && room - o >= 16 && PageSafe(p) && ExpandRun16(p, high, dst + o)) {
+            i += 16;
+            p += 8;
+            o += 16;
+        }
+        for (; i < n; i += 2) {
             const unichar packed = *p;
             const unichar a = unichar(high | (packed >> 8));
             if (o == room) {
