@@ -78,6 +78,14 @@ struct ConvTable {
     uint8_t* toSPool;
     uint32_t fromSPoolSize;          // bytes
     uint32_t toSPoolSize;
+    // Row 0 of each direction spread over all 256 low bytes (0 = not mapped), derived when the
+    // table is loaded so that the single-byte engines find a byte in one step. Null when the
+    // pool has the other form or row 0 is absent. Part of the table's memory, freed with it.
+    uint16_t* fromSRow0;             // FromS row 0 of a 16-bit pool
+    uint8_t* toSRow0;                // ToS row 0 of an 8-bit pool
+    // Bit 0: fromSRow0 maps every byte 0x01..0x7F to itself; bit 1: toSRow0 every unit
+    // U+0001..U+007F to itself. Such tables convert ASCII runs 16 at a time.
+    uint32_t row0Ascii;
 };
 
 // Reads an opened file into table (four array pointers null on entry): 1, -457, -463 or -464;
@@ -211,6 +219,29 @@ inline int32_t DecodeUtf16(const unichar* p, uint32_t* cp) {
 }
 inline bool IsHighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// ---- wide loads ---------------------------------------------------------------------------------
+//
+// Fast paths read 8 or 16 bytes at once and may look past a string's terminator, though never
+// past its page; the address sanitizer would still report that, so its builds go unit by unit.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_WIDE_LOADS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_WIDE_LOADS 0
+#endif
+#endif
+#if !defined(ORV_WIDE_LOADS) && (defined(__x86_64__) || defined(__SSE2__))
+#define ORV_WIDE_LOADS 1
+#endif
+#ifndef ORV_WIDE_LOADS
+#define ORV_WIDE_LOADS 0
+#endif
+
+// Whether n bytes from p lie within p's 4 KiB page.
+inline bool WideLoadSafe(const void* p, uintptr_t n) {
+    return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - n;
+}
 
 // ---- built-in records and selection ------------------------------------------------------------
 

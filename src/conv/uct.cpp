@@ -62,6 +62,34 @@ bool IndexFitsPool(const uint32_t* index, const uint8_t* pool, uint32_t size, ui
     return true;
 }
 
+// Spreads row 0 of each direction over 256 entries for the single-byte engines.
+int32_t BuildRow0(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
+    if (fromForm == 2 && t->fromSIndex[0] != kNoRow) {
+        t->fromSRow0 = static_cast<uint16_t*>(AllocArray(256 * sizeof(uint16_t)));
+        if (!t->fromSRow0) return ORV_E_NO_MEMORY;
+        const uint16_t* seg = reinterpret_cast<const uint16_t*>(t->fromSPool + t->fromSIndex[0]);
+        for (uint32_t lo = 0; lo < 256; ++lo)
+            t->fromSRow0[lo] = lo >= seg[0] && lo <= seg[1] ? seg[2 + lo - seg[0]] : 0;
+        t->fromSRow0[0] = 0;  // the terminator always ends the fast path
+    }
+    if (toForm != 2 && t->toSIndex[0] != kNoRow) {
+        t->toSRow0 = static_cast<uint8_t*>(AllocArray(256));
+        if (!t->toSRow0) return ORV_E_NO_MEMORY;
+        const uint8_t* seg = t->toSPool + t->toSIndex[0];
+        for (uint32_t lo = 0; lo < 256; ++lo)
+            t->toSRow0[lo] = lo >= seg[0] && lo <= seg[1] ? seg[2 + lo - seg[0]] : 0;
+        t->toSRow0[0] = 0;
+    }
+    t->row0Ascii = 0;
+    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr;
+    for (uint32_t c = 1; c < 0x80; ++c) {
+        from = from && t->fromSRow0[c] == c;
+        to = to && t->toSRow0[c] == c;
+    }
+    t->row0Ascii = (from ? 1u : 0u) | (to ? 2u : 0u);
+    return ORV_OK;
+}
+
 }  // namespace
 
 uint16_t ConvTable_Header16(const ConvTable* table, uint32_t offset) {
@@ -81,8 +109,12 @@ void ConvTable_Free(ConvTable* table) {
     unimem_Free(table->toSIndex);
     unimem_Free(table->fromSPool);
     unimem_Free(table->toSPool);
+    unimem_Free(table->fromSRow0);
+    unimem_Free(table->toSRow0);
     table->fromSIndex = table->toSIndex = nullptr;
     table->fromSPool = table->toSPool = nullptr;
+    table->fromSRow0 = nullptr;
+    table->toSRow0 = nullptr;
 }
 
 int32_t ConvTable_Load(FILE* file, ConvTable* table) {
@@ -121,6 +153,7 @@ int32_t ConvTable_Load(FILE* file, ConvTable* table) {
             !IndexFitsPool(table->toSIndex, table->toSPool, toSize, toForm))
             rc = ORV_E_INVALID_FILE;
     }
+    if (rc == ORV_OK) rc = BuildRow0(table, fromForm, toForm);
     if (rc != ORV_OK) ConvTable_Free(table);
     return rc;
 }

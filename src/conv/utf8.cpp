@@ -1,25 +1,11 @@
 // UTF-8 and UTF-32 transforms of UTF-16 text: the uniutf8_* and uniutf32_* exports and the two
 // string routines behind them and the UTF-8 engine. ASCII runs go 8 or 16 at a time with SSE2.
+#include <cstring>
+
 #include "conv/engine.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-// Wide loads read whole aligned 16-byte blocks, which may extend past a string's terminator but
-// never past its page; the address sanitizer would still report them, so its builds go unit by unit.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_WIDE_LOADS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_WIDE_LOADS 0
-#endif
-#endif
-#if !defined(ORV_WIDE_LOADS) && defined(__SSE2__)
-#define ORV_WIDE_LOADS 1
-#endif
-#ifndef ORV_WIDE_LOADS
-#define ORV_WIDE_LOADS 0
 #endif
 
 namespace orv {
@@ -27,6 +13,114 @@ namespace orv {
 namespace {
 
 inline bool IsTrail(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+namespace {
+
+// Fast part of the encoder: runs while any character fits (8 bytes of room), and leaves every
+// case that needs a decision (terminator, U+FFFE/U+FFFF) to the careful loop, which picks up at
+// s and n. Stores may write a few bytes past the character, always inside the room.
+inline void EncodeFast(uint8_t* dst, int32_t limit, const unichar*& s, int32_t& n) {
+    while (limit - n >= 8) {
+        uint32_t c = *s;
+        if (c < 0x80) {
+            if (c == 0) return;
+#if ORV_WIDE_LOADS
+            if (WideLoadSafe(s, 16)) {
+                // 8 units at once: store them packed, keep the ASCII prefix (at least c).
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                const __m128i zero = _mm_setzero_si128();
+                __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
+                __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), ascii);
+                uint32_t bad = ~uint32_t(_mm_movemask_epi8(good)) & 0xFFFF;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(v, v));
+                int take = bad ? __builtin_ctz(bad) >> 1 : 8;
+                s += take;
+                n += take;
+                continue;
+            }
+#endif
+            dst[n++] = uint8_t(c);
+            ++s;
+        } else if (c < 0x800) {
+            uint16_t w = uint16_t((0xC0 | (c >> 6)) | ((0x80 | (c & 0x3F)) << 8));
+            std::memcpy(dst + n, &w, 2);
+            n += 2;
+            ++s;
+        } else if (c - 0xD800 >= 0x800) {
+            if (c >= 0xFFFE) return;
+            uint32_t w = (0xE0 | (c >> 12)) | ((0x80 | ((c >> 6) & 0x3F)) << 8) | ((0x80 | (c & 0x3F)) << 16);
+            std::memcpy(dst + n, &w, 4);  // the fourth byte is overwritten later
+            n += 3;
+            ++s;
+        } else if (c <= 0xDBFF && IsLowSurrogate(s[1])) {
+            uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00u);
+            uint32_t w = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) |
+                         ((0x80 | ((cp >> 6) & 0x3F)) << 16) | ((0x80 | (cp & 0x3F)) << 24);
+            std::memcpy(dst + n, &w, 4);
+            n += 4;
+            s += 2;
+        } else {
+            // A lone surrogate is encoded by its value.
+            uint32_t w = (0xE0 | (c >> 12)) | ((0x80 | ((c >> 6) & 0x3F)) << 8) | ((0x80 | (c & 0x3F)) << 16);
+            std::memcpy(dst + n, &w, 4);
+            n += 3;
+            ++s;
+        }
+    }
+}
+
+// Fast part of the decoder: runs while any character fits (17 units of room) and the input is
+// well formed; anything else is left to the careful loop at s and n.
+inline void DecodeFast(unichar* dst, int32_t dstSize, const uint8_t*& s, int32_t& n, bool& overlong) {
+    while (dstSize - n >= 17) {
+        uint32_t b = *s;
+        if (b < 0x80) {
+            if (b == 0) return;
+#if ORV_WIDE_LOADS
+            if (WideLoadSafe(s, 16)) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                const __m128i zero = _mm_setzero_si128();
+                uint32_t bad = uint32_t(_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(v, zero));
+                int take = bad ? __builtin_ctz(bad) : 16;
+                s += take;
+                n += take;
+                continue;
+            }
+#endif
+            dst[n++] = unichar(b);
+            ++s;
+        } else if (ORV_WIDE_LOADS && (b & 0xF0) == 0xE0 && WideLoadSafe(s, 4)) {
+            uint32_t w;
+            std::memcpy(&w, s, 4);  // lead and two trail bytes (the fourth is not used)
+            if ((w & 0x00C0C000u) != 0x00808000u) return;
+            uint32_t v = ((b & 0x0F) << 12) | ((w >> 2) & 0x0FC0) | ((w >> 16) & 0x3F);
+            overlong |= v < 0x800;
+            dst[n++] = unichar(v);
+            s += 3;
+        } else if ((b & 0xE0) == 0xC0) {
+            uint32_t t = s[1];
+            if (!IsTrail(uint8_t(t))) return;
+            overlong |= b < 0xC2;
+            dst[n++] = unichar(((b & 0x1F) << 6) | (t & 0x3F));
+            s += 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            uint32_t t1 = s[1];
+            if (!IsTrail(uint8_t(t1))) return;
+            uint32_t t2 = s[2];
+            if (!IsTrail(uint8_t(t2))) return;
+            uint32_t v = ((b & 0x0F) << 12) | ((t1 & 0x3F) << 6) | (t2 & 0x3F);
+            overlong |= v < 0x800;
+            dst[n++] = unichar(v);
+            s += 3;
+        } else {
+            return;  // four-byte forms and invalid leads: the careful loop
+        }
+    }
+}
 
 }  // namespace
 
@@ -42,27 +136,12 @@ int32_t Utf8_Encode(uint8_t* dst, int32_t dstSize, const unichar* src, uint32_t 
     const int32_t limit = dstSize - 1;  // data bytes that fit before the terminator
     int32_t result = 0;
     uint32_t chars = 0;
+    const bool counted = maxChars != UINT32_MAX;
+    if (!counted) EncodeFast(dst, limit, s, n);
     for (;;) {
-#if ORV_WIDE_LOADS
-        // ASCII run: 8 units at a time from 16-byte aligned blocks.
-        if ((reinterpret_cast<uintptr_t>(s) & 15) == 0) {
-            const __m128i high = _mm_set1_epi16(short(0xFF80));
-            const __m128i zero = _mm_setzero_si128();
-            while (n + 8 <= limit && maxChars - chars >= 8) {
-                __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
-                int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
-                int nul = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
-                if (ascii != 0xFFFF || nul != 0) break;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(v, v));
-                n += 8;
-                s += 8;
-                chars += 8;
-            }
-        }
-#endif
         uint32_t c = *s;
         if (c == 0) break;
-        if (chars >= maxChars) break;
+        if (counted && chars >= maxChars) break;
         if (c < 0x80) {
             if (n >= limit) { result = -2; break; }
             dst[n++] = uint8_t(c);
@@ -112,21 +191,8 @@ int32_t Utf8_Decode(unichar* dst, int32_t dstSize, const uint8_t* src, int32_t m
     int32_t n = 0;
     bool overlong = false;
     int32_t result = 0;
+    if (!budget) DecodeFast(dst, dstSize, s, n, overlong);
     for (;;) {
-#if ORV_WIDE_LOADS
-        // ASCII run: 16 bytes at a time from aligned blocks.
-        if ((reinterpret_cast<uintptr_t>(s) & 15) == 0) {
-            const __m128i zero = _mm_setzero_si128();
-            while (n + 17 <= dstSize && (!budget || end - s >= 16)) {
-                __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
-                if (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) break;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(v, zero));
-                n += 16;
-                s += 16;
-            }
-        }
-#endif
         if (budget && s >= end) break;
         uint32_t b = *s;
         if (b == 0) break;
@@ -168,6 +234,8 @@ int32_t Utf8_Decode(unichar* dst, int32_t dstSize, const uint8_t* src, int32_t m
             }
         }
         s += len;
+        // Back to the fast part after a character it does not take (four-byte forms).
+        if (!budget) DecodeFast(dst, dstSize, s, n, overlong);
     }
     dst[n] = 0;
     if (srcStop) *srcStop = s;

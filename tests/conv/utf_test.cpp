@@ -316,6 +316,57 @@ TEST(Utf8, MatchesIcuOnValidText) {
     }
     EXPECT_EQ(orvtest::Counters().allocs, before);  // the transforms allocate nothing
 }
+
+// Every destination size: the output is the longest run of whole characters that fits with its
+// terminator, srcStop is after it, and nothing is written at or past dstSize.
+TEST(Utf8, EveryDestinationSize) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        std::u16string s;
+        std::vector<int> u8len, u16len;  // per character
+        int len = 1 + rng() % 60;
+        for (int i = 0; i < len; ++i) {
+            int kind = rng() % 10 < 5 ? 0 : rng() % 4;
+            if (kind == 0) { s += char16_t('a' + rng() % 26); u8len.push_back(1); u16len.push_back(1); }
+            else if (kind == 1) { s += char16_t(0xE9); u8len.push_back(2); u16len.push_back(1); }
+            else if (kind == 2) { s += char16_t(0x4E2D); u8len.push_back(3); u16len.push_back(1); }
+            else { s += u"\U0001F600"; u8len.push_back(4); u16len.push_back(2); }
+        }
+        std::vector<uint8_t> full(s.size() * 3 + 1);
+        int32_t total = uniutf8_unistrToUTF8(full.data(), int32_t(full.size()), U(s), nullptr);
+        ASSERT_GT(total, 0);
+        for (int32_t size = 1; size <= total + 1; ++size) {
+            std::vector<uint8_t> dst(size + 32, 0xEE);
+            const unichar* stop;
+            int32_t rc = uniutf8_unistrToUTF8(dst.data(), size, U(s), &stop);
+            int32_t bytes = 0;
+            size_t units = 0;
+            for (size_t c = 0; c < u8len.size() && bytes + u8len[c] <= size - 1; ++c) {
+                bytes += u8len[c];
+                units += u16len[c];
+            }
+            ASSERT_EQ(rc, bytes == total ? total : -2) << size;
+            ASSERT_EQ(std::memcmp(dst.data(), full.data(), bytes), 0);
+            ASSERT_EQ(dst[bytes], 0);
+            ASSERT_EQ(size_t(stop - U(s)), units);
+            for (size_t k = size; k < dst.size(); ++k) ASSERT_EQ(dst[k], 0xEE) << size;
+            // And back: the same rule in units, 3 free for a four-byte character.
+            std::vector<unichar> back(size + 32, 0x7777);
+            const uint8_t* bstop;
+            int32_t brc = uniutf8_unistrFromUTF8(back.data(), size, full.data(), &bstop);
+            int32_t outUnits = 0, inBytes = 0;
+            for (size_t c = 0; c < u8len.size() && outUnits + u16len[c] + 1 <= size; ++c) {
+                outUnits += u16len[c];
+                inBytes += u8len[c];
+            }
+            ASSERT_EQ(brc, inBytes == total ? int32_t(s.size()) : -2) << size;
+            ASSERT_EQ(std::memcmp(back.data(), s.data(), outUnits * 2), 0);
+            ASSERT_EQ(back[outUnits], 0);
+            ASSERT_EQ(bstop - full.data(), inBytes);
+            for (size_t k = size; k < back.size(); ++k) ASSERT_EQ(back[k], 0x7777) << size;
+        }
+    }
+}
 #endif
 
 }  // namespace

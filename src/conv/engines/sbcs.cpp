@@ -1,6 +1,13 @@
 // Single-byte engines: 7-bit and 8-bit encoders, the byte decoder, the generic table-driven
 // single-byte encoder and decoder, and the built-in host (EBCDIC) single-byte engines.
+#include <cstring>
+
 #include "conv/engine.h"
+#include "resource/resource.h"
+
+#if ORV_WIDE_LOADS
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 
@@ -16,10 +23,20 @@ extern const uint8_t kHostSeg875Row20[];
 
 namespace {
 
+// Engines without a block step.
+struct NoBlock {
+    template <class S, class D>
+    int32_t operator()(const S*, D*) const { return 0; }
+    static constexpr bool kEnabled = false;
+    static constexpr int32_t kUnits = 8;
+};
+
 // One loop for every single-byte encoder; map(unit, &byte) says whether the unit is mapped.
-template <class Map>
+// block(s, d), when enabled, converts 8 units at once when all of them are mapped (returns 8) or
+// does nothing (returns 0); it may write up to Block::kUnits units at d, inside the room.
+template <class Map, class Block = NoBlock>
 inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
-                           int32_t* written, const UniconvHandle* handle, Map map) {
+                           int32_t* written, const UniconvHandle* handle, Map map, Block block = {}) {
     if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
     const int32_t limit = dstSize - 1;
     const bool stop = ConvStopsAtUnconvertible(handle);
@@ -28,6 +45,14 @@ inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, co
     int32_t n = 0;
     const unichar* s = src;
     for (;; ++s) {
+        if constexpr (Block::kEnabled) {
+            while (limit - n >= Block::kUnits) {
+                int32_t k = block(s, dst + n);
+                if (!k) break;
+                s += k;
+                n += k;
+            }
+        }
         uint32_t c = *s;
         if (c == 0) break;
         uint8_t b;
@@ -48,9 +73,9 @@ inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, co
 }
 
 // One loop for every single-byte decoder; map(byte, &unit) says whether the byte is mapped.
-template <class Map>
+template <class Map, class Block = NoBlock>
 inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
-                           int32_t* written, const UniconvHandle* handle, Map map) {
+                           int32_t* written, const UniconvHandle* handle, Map map, Block block = {}) {
     if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
     const int32_t limit = dstSize - 1;
     const bool stop = ConvStopsAtUnconvertible(handle);
@@ -58,6 +83,14 @@ inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, co
     int32_t n = 0;
     const uint8_t* s = src;
     for (;; ++s) {
+        if constexpr (Block::kEnabled) {
+            while (limit - n >= Block::kUnits) {
+                int32_t k = block(s, dst + n);
+                if (!k) break;
+                s += k;
+                n += k;
+            }
+        }
         uint32_t b = *s;
         if (b == 0) break;
         unichar u;
@@ -74,6 +107,83 @@ inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, co
         }
     }
     return ConvFinish(dst, n, s, srcStop, written, status);
+}
+
+// 8 units below U+0100 through a 256-byte row: all nonzero, or nothing taken. The terminator
+// and unmapped units give a 0 byte and leave the block to the one-by-one loop.
+struct Row0EncodeBlock {
+    const uint8_t* row;
+    bool asciiSame;  // the row maps U+0001..U+007F to themselves
+    static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
+    static constexpr int32_t kUnits = 8;
+    int32_t operator()(const unichar* s, uint8_t* d) const {
+        if (!WideLoadSafe(s, 16)) return 0;
+#if ORV_WIDE_LOADS
+        if (asciiSame) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i zero = _mm_setzero_si128();
+            __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
+            __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), ascii);
+            if (_mm_movemask_epi8(good) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+                return 8;
+            }
+        }
+#endif
+        uint64_t w0, w1;
+        std::memcpy(&w0, s, 8);
+        std::memcpy(&w1, s + 4, 8);
+        if ((w0 | w1) & 0xFF00FF00FF00FF00ull) return 0;
+        uint64_t x = 0;
+        uint32_t z = 0;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t b0 = row[(w0 >> (16 * i)) & 0xFF];
+            uint32_t b1 = row[(w1 >> (16 * i)) & 0xFF];
+            x |= uint64_t(b0) << (8 * i) | uint64_t(b1) << (8 * i + 32);
+            z |= (b0 - 1) | (b1 - 1);  // top bit set only for a 0 byte
+        }
+        if (z >> 31) return 0;
+        std::memcpy(d, &x, 8);
+        return 8;
+    }
+};
+
+// 16 bytes through a 256-unit row: all nonzero, or nothing taken (a unit u is 0 exactly when
+// u - 1 has its top bit set, which one OR over the block collects).
+struct Row0DecodeBlock {
+    const uint16_t* row;
+    bool asciiSame;  // the row maps bytes 0x01..0x7F to themselves
+    static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
+    static constexpr int32_t kUnits = 16;
+    int32_t operator()(const uint8_t* s, unichar* d) const {
+        if (!WideLoadSafe(s, 16)) return 0;
+#if ORV_WIDE_LOADS
+        if (asciiSame) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i zero = _mm_setzero_si128();
+            if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
+                return 16;
+            }
+        }
+#endif
+        uint32_t z = 0;
+        for (int q = 0; q < 4; ++q) {
+            uint64_t x = 0;
+            for (int i = 0; i < 4; ++i) {
+                uint32_t u = row[s[4 * q + i]];
+                x |= uint64_t(u) << (16 * i);
+                z |= u - 1;
+            }
+            std::memcpy(d + 4 * q, &x, 8);
+        }
+        return z >> 31 ? 0 : 16;
+    }
+};
+
+inline const ConvTable* TableOf(const UniconvHandle* h) {
+    return static_cast<const ConvTable*>(static_cast<const CacheEntry*>(h->tableEntry)->object);
 }
 
 inline bool Seg(const uint8_t* seg, uint32_t c, uint8_t* out) {
@@ -117,14 +227,19 @@ int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const 
     // Text stays in one row for long runs: keep the last row's segment at hand.
     uint32_t lastRow = 0x100;
     const uint8_t* seg = nullptr;
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [&](uint32_t c, uint8_t* b) {
+    auto map = [&](uint32_t c, uint8_t* b) {
         uint32_t row = c >> 8;
         if (row != lastRow) {
             lastRow = row;
             seg = RowSegment(view, row);
         }
         return seg && Seg(seg, c, b);
-    });
+    };
+    const ConvTable* t = TableOf(handle);
+    if (t->toSRow0)
+        return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
+                           Row0EncodeBlock{t->toSRow0, (t->row0Ascii & 2) != 0});
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
 int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
@@ -137,11 +252,16 @@ int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     const uint16_t* w = reinterpret_cast<const uint16_t*>(seg);
     const uint32_t first = w[0], last = w[1];
     const uint16_t* values = w + 2 - first;
-    return DecodeBytes(dst, dstSize, src, srcStop, written, handle, [=](uint32_t b, unichar* u) {
+    auto map = [=](uint32_t b, unichar* u) {
         if (b < first || b > last) return false;
         *u = values[b];
         return *u != 0;
-    });
+    };
+    const ConvTable* t = TableOf(handle);
+    if (t->fromSRow0)
+        return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map,
+                           Row0DecodeBlock{t->fromSRow0, (t->row0Ascii & 1) != 0});
+    return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
 int32_t Engine_Host1047ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
