@@ -127,7 +127,10 @@ std::string Utf16ToUtf8(const std::u16string& in) {
         }
         size_t end = in.find(u'\0', pos);
         if (end == std::u16string::npos) end = in.size();
-        std::u16string piece = in.substr(pos, std::min<size_t>(end - pos, 4096));
+        size_t take = std::min<size_t>(end - pos, 4096);
+        // Never cut a surrogate pair between two pieces.
+        if (take < end - pos && in[pos + take - 1] >= 0xD800 && in[pos + take - 1] <= 0xDBFF) --take;
+        std::u16string piece = in.substr(pos, take);
         const unichar* stop = nullptr;
         int32_t rc = uniutf8_unistrToUTF8(buf.data(), int32_t(buf.size()), U(piece), &stop);
         size_t used = size_t(stop - U(piece));

@@ -140,18 +140,18 @@ struct Utf8Codec : Codec {
             }
         }
         std::string piece(reinterpret_cast<const char*>(in), end);
-        size_t bad = 0;
+        size_t offset = 0, bad = 0;
         std::u16string u;
-        while (!Utf8ToUtf16(piece, u, &bad)) {
+        while (!Utf8ToUtf16(piece.substr(offset), u, &bad)) {
+            std::u16string good;
+            Utf8ToUtf16(piece.substr(offset, bad), good, nullptr);
+            out += good;
             if (!substitute) {
-                consumed = bad;
+                consumed = offset + bad;
                 return Outcome::kMalformed;
             }
-            std::u16string good;
-            Utf8ToUtf16(piece.substr(0, bad), good, nullptr);
-            out += good;
             out.push_back(u'\uFFFD');
-            piece = piece.substr(bad + 1);
+            offset += bad + 1;
         }
         out += u;
         consumed = end;
@@ -253,6 +253,19 @@ struct UnitCodec : Codec {
     bool substitute = false;
 };
 
+// Common names that the registered name table does not hold.
+const struct Alias {
+    const char* name;
+    int32_t id;
+} kAliases[] = {{"gb18030", 48},   {"gbk", 936},        {"big5", 950},       {"big5-hkscs", 47},
+                  {"big5hkscs", 47}, {"euc-kr", 36},      {"euc-tw", 9},       {"euc-cn", 10},
+                  {"eucjp", 7},      {"sjis", 6},         {"ms932", 932},      {"koi8-r", 32},
+                  {"tis-620", 33},   {"latin1", 1},       {"us-ascii", 0},     {"ascii", 0},
+                  {"iso-8859-2", 12}, {"iso-8859-3", 19}, {"iso-8859-4", 20}, {"iso-8859-5", 13},
+                  {"iso-8859-6", 14}, {"iso-8859-7", 15}, {"iso-8859-8", 16}, {"iso-8859-9", 17},
+                  {"iso-8859-10", 18}, {"iso-8859-13", 42}, {"iso-8859-14", 43}, {"iso-8859-15", 21},
+                  {"iso-8859-11", 51}, {"kz-1048", 54}};
+
 // The name forms accepted for FROM and TO.
 std::unique_ptr<Codec> OpenCodec(const std::string& spec, bool substitute, std::string& error) {
     std::string lower;
@@ -277,9 +290,15 @@ std::unique_ptr<Codec> OpenCodec(const std::string& spec, bool substitute, std::
     }
     int32_t id = 0;
     bool haveId = false;
+    for (const auto& a : kAliases)
+        if (lower == a.name) {
+            id = a.id;
+            haveId = true;
+        }
     char* end = nullptr;
     long n = std::strtol(spec.c_str(), &end, 10);
-    if (!spec.empty() && *end == '\0') {
+    if (haveId) {
+    } else if (!spec.empty() && *end == '\0') {
         id = int32_t(n);
         haveId = true;
     } else {
@@ -290,7 +309,7 @@ std::unique_ptr<Codec> OpenCodec(const std::string& spec, bool substitute, std::
     codec->substitute = substitute;
     int32_t rc = ORV_E_CONV_NO_CONVERTER;
     if (haveId) rc = uniconv_HandleGet(id, &codec->h);
-    if (rc != ORV_OK && spec.size() <= 31) {
+    if (rc != ORV_OK && !haveId && spec.size() <= 31) {
         // A conversion table of the data tree, named directly.
         std::u16string table(spec.begin(), spec.end());
         I18nRequest req;
@@ -440,8 +459,18 @@ int List() {
         int32_t type = 0;
         uniconv_GetEncodingType(h, &type);
         uniconv_HandleFree(h);
+        // A registered name that leads back to this identifier, else a common alias.
         char name[40] = "";
-        if (unicset_GetNameFromId(id, name, sizeof name) != ORV_OK) std::snprintf(name, sizeof name, "-");
+        int32_t back = 0, cls = 0;
+        if (unicset_GetNameFromId(id, name, sizeof name) != ORV_OK || unicset_GetIdFromName(name, &back, &cls) != ORV_OK ||
+            back != id) {
+            std::snprintf(name, sizeof name, "-");
+            for (const auto& a : kAliases)
+                if (a.id == id) {
+                    std::snprintf(name, sizeof name, "%s", a.name);
+                    break;
+                }
+        }
         std::printf("%-8d %-20s %s\n", id, name, type >= 1 && type <= 5 ? kinds[type] : "table");
     }
     std::printf("%-8s %-20s %s\n", "-", "utf-8", "UTF-8");

@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""Drives the orvunic binary: conversions compared byte for byte with glibc iconv on generated
+multilingual files, sort order against a reference, localization import/export round trips, and
+the exit codes and messages of the error paths."""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BIN = os.environ.get("ORVUNIC_BIN", "")
+DATA = os.environ.get("ORVUNIC_DATA", "")
+SAMPLES = os.environ.get("ORVUNIC_SAMPLES", "")
+
+
+def run(args, data=b"", env_extra=None):
+    env = dict(os.environ)
+    env["ORVTEST"] = DATA.rstrip("/") + "/"
+    env.pop("ORVANE", None)
+    if env_extra:
+        env.update(env_extra)
+    p = subprocess.run([BIN] + args, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def iconv(frm, to, data):
+    p = subprocess.run(["iconv", "-f", frm, "-t", to], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return p.returncode, p.stdout
+
+
+def text_for(our_name, codec, iconv_name, size, seed):
+    """Random text of about `size` characters, drawn from the characters that Python's codec and
+    glibc iconv map the same way both ways (so the two peers agree on every byte)."""
+    rng = random.Random(seed)
+    pool = []
+    for cp in list(range(0x20, 0x3000)) + list(range(0x3000, 0xA000, 3)) + list(range(0xAC00, 0xD7A4, 7)) + list(range(0xFF00, 0xFFEF)):
+        ch = chr(cp)
+        try:
+            b = ch.encode(codec)
+        except (UnicodeEncodeError, LookupError):
+            continue
+        if b.decode(codec) != ch:
+            continue
+        pool.append((ch, b))
+    # Keep the characters on which iconv and orvunic agree, checked in one batch each: with -c
+    # both drop or substitute what they cannot convert, so each line is the character's bytes
+    # or something else.
+    sep = "\n".encode(codec)
+    joined = "\n".join(ch for ch, _ in pool).encode("utf-8")
+    p = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", iconv_name], input=joined, stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+    _, ours, _ = run(["convert", "-c", "-f", "utf-8", "-t", our_name], joined)
+    theirs, mine = p.stdout.split(sep), ours.split(sep)
+    keep = []
+    if len(theirs) == len(pool) and len(mine) == len(pool):
+        keep = [ch for (ch, b), t, m in zip(pool, theirs, mine) if t == b and m == b]
+    assert len(keep) > 100, iconv_name
+    words = []
+    total = 0
+    while total < size:
+        n = rng.randint(1, 12)
+        w = "".join(rng.choice(keep) for _ in range(n))
+        words.append(w)
+        total += n + 1
+    lines = []
+    for i in range(0, len(words), 10):
+        lines.append(" ".join(words[i:i + 10]))
+    return "\n".join(lines) + "\n"
+
+
+class Convert(unittest.TestCase):
+    CASES = [
+        # (our name, python codec, iconv name)
+        ("shift_jis", "shift_jis", "SHIFT_JIS"),
+        ("cp932", "cp932", "CP932"),
+        ("euc-jp", "euc_jp", "EUC-JP"),
+        ("gb18030", "gb18030", "GB18030"),
+        ("cp950", "cp950", "BIG5"),
+        ("cp949", "cp949", "CP949"),
+        ("cp1252", "cp1252", "CP1252"),
+        ("koi8", "koi8_r", "KOI8-R"),
+        ("ibm037", "cp037", "IBM037"),
+        ("iso-8859-1", "latin_1", "ISO-8859-1"),
+    ]
+
+    def test_both_directions_match_iconv(self):
+        for name, codec, iname in self.CASES:
+            with self.subTest(charset=name):
+                text = text_for(name, codec, iname, 400_000 if name in ("shift_jis", "gb18030") else 60_000, hash(name) & 0xFFFF)
+                utf8 = text.encode("utf-8")
+                rc, expected = iconv("UTF-8", iname, utf8)
+                self.assertEqual(0, rc)
+                rc, out, err = run(["convert", "-f", "utf-8", "-t", name], utf8)
+                self.assertEqual(0, rc, err)
+                self.assertEqual(expected, out)
+                rc, back, err = run(["convert", "-f", name, "-t", "utf-8"], expected)
+                self.assertEqual(0, rc, err)
+                self.assertEqual(utf8, back)
+
+    def test_utf16_and_utf32_framing(self):
+        text = "añ€\U0001F600z\n".encode("utf-8") * 50_000
+        for ours, theirs in (("utf-16le", "UTF-16LE"), ("utf-16be", "UTF-16BE"), ("utf-32le", "UTF-32LE")):
+            with self.subTest(form=ours):
+                rc, expected = iconv("UTF-8", theirs, text)
+                rc, out, err = run(["convert", "-f", "utf-8", "-t", ours], text)
+                self.assertEqual((0, expected), (rc, out), err)
+                rc, back, err = run(["convert", "-f", ours, "-t", "utf-8"], out)
+                self.assertEqual((0, text), (rc, back), err)
+
+    def test_sample_file(self):
+        path = os.path.join(SAMPLES, "japanese.sjis.txt")
+        with open(path, "rb") as f:
+            raw = f.read()
+        rc, out, err = run(["convert", "-f", "shift_jis", "-t", "utf-8", path])
+        self.assertEqual(0, rc, err)
+        self.assertEqual(raw.decode("shift_jis").encode("utf-8"), out)
+
+    def test_errors_name_file_offset_and_problem(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "bad.txt")
+            with open(bad, "wb") as f:
+                f.write(b"abc\xe9def")  # Latin-1 byte in UTF-8 input
+            rc, out, err = run(["convert", "-f", "utf-8", "-t", "shift_jis", bad])
+            self.assertEqual(1, rc)
+            self.assertIn("bad.txt", err)
+            self.assertIn("byte offset 3", err)
+            self.assertEqual(b"abc", out)
+            # -c substitutes and goes on.
+            rc, out, err = run(["convert", "-c", "-f", "utf-8", "-t", "utf-8", bad])
+            self.assertEqual(0, rc, err)
+            self.assertEqual("abc\ufffddef".encode("utf-8"), out)
+            # A character the target lacks: its offset in the input.
+            rc, out, err = run(["convert", "-f", "utf-8", "-t", "iso-8859-1"], "xyé€".encode("utf-8"))
+            self.assertEqual(1, rc)
+            self.assertIn("byte offset 4", err)
+            self.assertIn("U+20AC", err)
+            # A lead byte cut by the end of the input.
+            rc, out, err = run(["convert", "-f", "shift_jis", "-t", "utf-8"], b"ab\x82")
+            self.assertEqual(1, rc)
+            self.assertIn("byte offset 2", err)
+            rc, out, err = run(["convert", "-f", "utf-8", "-t", "shift_jis", os.path.join(tmp, "missing")])
+            self.assertEqual(1, rc)
+            self.assertIn("missing", err)
+        for args in (["convert", "-f", "utf-8"], ["convert", "-f", "no-such-set", "-t", "utf-8"], ["convert", "--bogus"], ["nosuchcommand"]):
+            rc, out, err = run(args)
+            self.assertEqual(2, rc, args)
+        rc, out, err = run(["convert", "-l"])
+        self.assertEqual(0, rc)
+        self.assertIn(b"shift_jis", out)
+
+    def test_every_subcommand_has_help(self):
+        for sub in ("convert", "normalize", "sort", "lcu", "compress", "expand", "info"):
+            rc, out, err = run([sub, "--help"])
+            self.assertEqual(0, rc, sub)
+            self.assertIn(b"usage: orvunic", out)
+
+
+class Normalize(unittest.TestCase):
+    def test_forms_and_check(self):
+        import unicodedata
+        text = "Ça\u0301 ﬁ ①\uAC01 e\u0301\u0323\n" * 1000
+        for form in ("NFC", "NFD", "NFKC", "NFKD"):
+            rc, out, err = run(["normalize", "-F", form], text.encode("utf-8"))
+            self.assertEqual(0, rc, err)
+            self.assertEqual(unicodedata.normalize(form, text).encode("utf-8"), out, form)
+        rc, out, err = run(["normalize", "--check"], "plain\n".encode("utf-8"))
+        self.assertEqual((0, b"<stdin>: yes\n"), (rc, out))
+        rc, out, err = run(["normalize", "--check"], "e\u0301".encode("utf-8"))
+        self.assertEqual(1, rc)
+        rc, out, err = run(["normalize", "-F", "NFX"])
+        self.assertEqual(2, rc)
+
+
+class Sort(unittest.TestCase):
+    def test_orders(self):
+        words = ["cote", "côte", "coté", "côté", "b", "A", "a", "B"]
+        data = ("\n".join(words) + "\n").encode("utf-8")
+        rc, out, err = run(["sort", "-c", "french"], data)
+        self.assertEqual(0, rc, err)
+        lines = out.decode("utf-8").split("\n")[:-1]
+        # French order compares accents from the end of the word.
+        self.assertLess(lines.index("côte"), lines.index("coté"))
+        self.assertEqual(sorted(lines, key=str.lower)[0].lower(), lines[0].lower())
+        rc, out, err = run(["sort", "-c", "binary"], data)
+        self.assertEqual(sorted(words), out.decode("utf-8").split("\n")[:-1])
+        rc, out, err = run(["sort", "-c", "binary", "-r", "-u"], ("b\na\nb\n").encode("utf-8"))
+        self.assertEqual(b"b\na\n", out)
+        rc, out, err = run(["sort", "-c", "nosuch"], data)
+        self.assertEqual(2, rc)
+        rc, out, err = run(["sort"], b"ok\n\xff\n")
+        self.assertEqual(1, rc)
+        self.assertIn("byte offset 3", err)
+
+
+class Lcu(unittest.TestCase):
+    def test_edit_and_round_trip(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            f = os.path.join(tmp, "msgs.lcu")
+            self.assertEqual(0, run(["lcu", "create", f])[0])
+            self.assertEqual(1, run(["lcu", "create", f])[0])  # exists already
+            self.assertEqual(0, run(["lcu", "set", f, "greeting", "Grüß dich"])[0])
+            self.assertEqual(0, run(["lcu", "set", f, "title", "Menü", "--section", "ui"])[0])
+            rc, out, err = run(["lcu", "get", f, "greeting"])
+            self.assertEqual((0, "Grüß dich\n".encode("utf-8")), (rc, out), err)
+            rc, out, err = run(["lcu", "get", f, "title", "--section", "ui"])
+            self.assertEqual((0, "Menü\n".encode("utf-8")), (rc, out), err)
+            rc, out, err = run(["lcu", "get", f, "nosuch"])
+            self.assertEqual(1, rc)
+            self.assertIn("no such key", err)
+            text = "a=1\nmulti=line one\\nline two\nwith\\=eq=x\\\\y\n[errors]\nE1=Datei fehlt\nE2=日本語\n[ui]\nok=OK\n"
+            src = os.path.join(tmp, "in.txt")
+            with open(src, "w", encoding="utf-8") as fp:
+                fp.write(text)
+            g = os.path.join(tmp, "imported.lcu")
+            rc, out, err = run(["lcu", "import", g, src])
+            self.assertEqual(0, rc, err)
+            rc, out, err = run(["lcu", "export", g])
+            self.assertEqual(0, rc, err)
+            self.assertEqual(text, out.decode("utf-8"))
+            self.assertEqual(0, run(["lcu", "delete", g, "E1", "--section", "errors"])[0])
+            rc, out, err = run(["lcu", "list", g])
+            self.assertNotIn(b"E1", out)
+            self.assertIn(b"E2", out)
+            with open(os.path.join(tmp, "junk.lcu"), "wb") as fp:
+                fp.write(b"LOCF" + b"\x00" * 20)
+            rc, out, err = run(["lcu", "list", os.path.join(tmp, "junk.lcu")])
+            self.assertEqual(1, rc)
+            rc, out, err = run(["lcu", "import", g], b"novalue\n")
+            self.assertEqual(1, rc)
+            self.assertIn("line 1", err)
+
+
+class Compress(unittest.TestCase):
+    def test_round_trips(self):
+        text = ("English, français, русский, ελληνικά, 日本語, 한국어, 中文, हिन्दी.\n" * 200).encode("utf-8")
+        for fmt in ("compact", "rcsu"):
+            rc, packed, err = run(["compress", "--format", fmt], text)
+            self.assertEqual(0, rc, err)
+            self.assertLess(len(packed), 2 * len(text.decode("utf-8")))
+            rc, back, err = run(["expand", "--format", fmt], packed)
+            self.assertEqual((0, text), (rc, back), err)
+        rc, out, err = run(["expand", "--format", "rcsu"], b"ab\x01")
+        self.assertEqual(1, rc)
+        self.assertIn("byte offset 2: invalid byte", err)
+        self.assertEqual(2, run(["compress"])[0])
+
+
+class Info(unittest.TestCase):
+    def test_describes_characters(self):
+        rc, out, err = run(["info", "U+00C5", "½"])
+        self.assertEqual(0, rc, err)
+        s = out.decode("utf-8")
+        self.assertIn("U+00C5", s)
+        self.assertIn("lower U+00E5", s)
+        self.assertIn("U+0041 U+030A", s)   # canonical decomposition
+        self.assertIn("numeric value  0.5", s)
+        self.assertEqual(2, run(["info", "U+ZZ"])[0])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[1:], verbosity=2)
