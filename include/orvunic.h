@@ -418,6 +418,18 @@ ORV_API int32_t ORV_CALL unictfrm_IsFormCData(const unichar* s, int32_t length);
 
 
 /* --- BEGIN arabic --- */
+/* Arabic shaping. *written gets the units stored (no terminator). ORV_E_BUFFER_TOO_SMALL also
+ * when the result filled dst exactly. The unistr forms terminate dst. */
+/* Logical Arabic text to positional presentation forms; ZWJ and ZWNJ are consumed. */
+ORV_API int32_t ORV_CALL uniarbsn_DataToPosShape(unichar* dst, int32_t dstSize, const unichar* src,
+                                                 int32_t srcUnits, int32_t* written);
+ORV_API int32_t ORV_CALL uniarbsn_ToPosShape(unichar* dst, int32_t dstSize, const unichar* src,
+                                             int32_t* written);
+/* Presentation forms to base letters, with ZWJ/ZWNJ where needed to keep the shapes. */
+ORV_API int32_t ORV_CALL uniarbsn_DataToBaseForm(unichar* dst, int32_t dstSize, const unichar* src,
+                                                 int32_t srcUnits, int32_t* written);
+ORV_API int32_t ORV_CALL uniarbsn_ToBaseForm(unichar* dst, int32_t dstSize, const unichar* src,
+                                             int32_t* written);
 /* --- END arabic --- */
 
 

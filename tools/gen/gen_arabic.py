@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Writes src/ctype/generated/arabic_tables.cpp: the positional forms (isolated, final, initial,
+medial) of the Arabic letters U+0621..U+064A and U+0671..U+06D3, and the base characters and
+position of every presentation form of U+FB50..U+FBE9 and U+FE70..U+FEFC, for Unicode 3.1.
+
+Inputs:
+  - npm @unicode/unicode-3.1.0 (pinned in package.json): the Assigned set (the 3.1 repertoire);
+  - Python unicodedata.ucd_3_2_0: the compatibility decompositions tagged isolated, final,
+    initial and medial, restricted to the 3.1 repertoire;
+  - /usr/share/unicode/ArabicShaping.txt (Debian unicode-data): a cross-check of the library's
+    joining classes (the runs of src/ctype/arabic.cpp) for the letters of the 3.1 repertoire.
+U+06CC (FARSI YEH) is given no positional forms: its forms lie outside the base-form ranges.
+Usage: gen_arabic.py [output.cpp]   (a rerun gives the same bytes)
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import unicodedata
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+OUT = os.path.join(ROOT, "src", "ctype", "generated", "arabic_tables.cpp")
+SHAPING = "/usr/share/unicode/ArabicShaping.txt"
+UCD = unicodedata.ucd_3_2_0
+
+NODE_DUMP = r"""
+const path = require('path');
+const base = path.join(process.argv[1], 'node_modules', '@unicode', 'unicode-3.1.0');
+const pkg = require(path.join(base, 'package.json'));
+process.stdout.write(JSON.stringify({ version: pkg.version,
+  assigned: require(path.join(base, 'Binary_Property', 'Assigned', 'code-points.js')) }));
+"""
+
+TAGS = {"<isolated>": 0, "<final>": 1, "<initial>": 2, "<medial>": 3}
+LETTER_RANGES = [(0x0621, 0x064A), (0x0671, 0x06D3)]
+FORM_RANGES = [(0xFB50, 0xFBE9), (0xFE70, 0xFEFC)]
+NO_FORMS = {0x06CC}
+
+# The library's joining classes of U+0622..U+06FC are runs in src/ctype/arabic.cpp (kJoiningRuns):
+# 0 non-joining, 1 right, 2 left, 3 dual, 4 join-causing, 5 transparent. Read from there and
+# checked against the data below.
+ARABIC_CPP = os.path.join(ROOT, "src", "ctype", "arabic.cpp")
+
+
+def joining_runs():
+    with open(ARABIC_CPP, encoding="utf-8") as f:
+        text = f.read()
+    body = text[text.index("kJoiningRuns[] = {"):]
+    body = body[:body.index("};")]
+    return [(int(a, 16), int(b, 16), int(k)) for a, b, k in
+            re.findall(r"\{0x([0-9A-F]{4}), 0x([0-9A-F]{4}), (\d)\}", body)]
+
+
+# Where the library's classes and the data of ArabicShaping.txt (15.0; marks without a line
+# count as transparent) part, for letters of the 3.1 repertoire: U+06C2 is dual-joining and
+# U+06D5 right-joining in the data, U+06DE an enclosing mark; the library's runs keep them 1, 0, 0.
+JOINING_DIFFERS = {0x06C2, 0x06D5, 0x06DE}
+
+
+def fail(msg):
+    sys.exit("gen_arabic.py: " + msg)
+
+
+def check(cond, msg):
+    if not cond:
+        fail(msg)
+
+
+def in_ranges(cp, ranges):
+    return any(a <= cp <= b for a, b in ranges)
+
+
+def main():
+    out_path = sys.argv[1] if len(sys.argv) > 1 else OUT
+    raw = subprocess.run(["node", "-e", NODE_DUMP, HERE], check=True, capture_output=True).stdout
+    npm = json.loads(raw)
+    assigned = set(npm["assigned"])
+
+    # presentation forms by letter and position
+    forms = {}
+    for cp in range(0xFB50, 0xFF00):
+        if cp not in assigned:
+            continue
+        d = UCD.decomposition(chr(cp)).split()
+        if len(d) == 2 and d[0] in TAGS:
+            letter = int(d[1], 16)
+            if in_ranges(letter, LETTER_RANGES):
+                key = (letter, TAGS[d[0]])
+                check(key not in forms, "two forms for U+%04X position %d" % key)
+                forms[key] = cp
+    rows = []
+    for a, b in LETTER_RANGES:
+        for letter in range(a, b + 1):
+            if letter in NO_FORMS:
+                rows.append((letter, [0, 0, 0, 0]))
+            else:
+                rows.append((letter, [forms.get((letter, p), 0) for p in range(4)]))
+    by_letter = dict(rows)
+    check(by_letter[0x0628] == [0xFE8F, 0xFE90, 0xFE91, 0xFE92], "BEH forms")
+    check(by_letter[0x0627] == [0xFE8D, 0xFE8E, 0, 0], "ALEF forms")
+    check(by_letter[0x064A] == [0xFEF1, 0xFEF2, 0xFEF3, 0xFEF4], "YEH forms")
+
+    # base characters and position of each presentation form
+    bases = []
+    for a, b in FORM_RANGES:
+        for cp in range(a, b + 1):
+            d = UCD.decomposition(chr(cp)).split() if cp in assigned else []
+            position = 4
+            chars = []
+            if d:
+                if d[0].startswith("<"):
+                    position = TAGS.get(d[0], 4)
+                    d = d[1:]
+                chars = [int(x, 16) for x in d]
+            enc = []
+            for c in chars:
+                check(c == 0x20 or (0x0600 <= c <= 0x06FF and c != 0x0620), "U+%04X base U+%04X" % (cp, c))
+                enc.append(0x20 if c == 0x20 else c - 0x0600)
+            check(len(enc) <= 2, "U+%04X has more than two base characters" % cp)
+            bases.append((cp, position, enc))
+    base_of = {cp: (p, e) for cp, p, e in bases}
+    check(base_of[0xFEFB] == (0, [0x44, 0x27]), "LAM-ALEF")
+    check(base_of[0xFE70] == (0, [0x20, 0x4B]), "FATHATAN isolated")
+
+    # cross-check of the joining classes against the data
+    letter_class = {"U": 0, "R": 1, "L": 2, "D": 3, "C": 4, "T": 5}
+    data_class = {}
+    with open(SHAPING, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line:
+                fields = [x.strip() for x in line.split(";")]
+                data_class[int(fields[0], 16)] = letter_class[fields[2]]
+    ours = {}
+    for a, b, k in joining_runs():
+        for c in range(a, b + 1):
+            ours[c] = k
+    check(sorted(ours) == list(range(0x0622, 0x06FD)), "joining runs must cover U+0622..U+06FC")
+    differs = set()
+    for c in range(0x0622, 0x06FD):
+        if c not in assigned:
+            continue
+        cat = UCD.category(chr(c))
+        want = data_class.get(c, 5 if cat in ("Mn", "Me", "Cf") else 0)
+        if want != ours[c]:
+            differs.add(c)
+    check(differs == JOINING_DIFFERS, "joining classes differ from the data at %s" % sorted(map(hex, differs)))
+
+    lines = []
+    lines.append("// Generated by tools/gen/gen_arabic.py from npm @unicode/unicode-3.1.0 %s (repertoire) and" % npm["version"])
+    lines.append("// Python %s unicodedata %s (tagged compatibility decompositions). Do not edit." % (
+        ".".join(map(str, sys.version_info[:2])), UCD.unidata_version))
+    lines.append('#include "ctype/arabic.h"')
+    lines.append("")
+    lines.append("namespace orv {")
+    lines.append("")
+    lines.append("// Isolated, final, initial and medial form of U+0621..U+064A, then U+0671..U+06D3 (0: none).")
+    lines.append("const unichar kArabicForms[%d][4] = {" % len(rows))
+    for letter, f in rows:
+        lines.append("    {0x%04X, 0x%04X, 0x%04X, 0x%04X},  // U+%04X" % (f[0], f[1], f[2], f[3], letter))
+    lines.append("};")
+    lines.append("")
+    lines.append("// Base characters of U+FB50..U+FBE9, then U+FE70..U+FEFC: position (0 isolated, 1 final,")
+    lines.append("// 2 initial, 3 medial, 4 other), count, and a byte per character (0x20: U+0020, b: U+0600 + b).")
+    lines.append("const ArabicBase kArabicBases[%d] = {" % len(bases))
+    for cp, position, enc in bases:
+        e = enc + [0] * (2 - len(enc))
+        lines.append("    {%d, %d, {0x%02X, 0x%02X}},  // U+%04X" % (position, len(enc), e[0], e[1], cp))
+    lines.append("};")
+    lines.append("")
+    lines.append("}  // namespace orv")
+    os.makedirs(os.path.dirname(out_path), exist_ok=True)
+    with open(out_path, "w", encoding="ascii", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
