@@ -192,6 +192,40 @@ TEST_F(Engines, GenericEnginesNeedTheirTable) {
     t->fromSIndex[0] = saved;
 }
 
+// Every destination size over a text that mixes mapped runs, unmapped units and the block
+// paths: the output is the longest prefix that fits, nothing is written past dstSize.
+TEST_F(Engines, EveryDestinationSize) {
+    Handle h("cp1252", -2);
+    ASSERT_NE(h.h, nullptr);
+    std::u16string text;
+    for (int i = 0; i < 90; ++i) text.push_back(i % 23 == 7 ? u'\u0101' : i % 11 == 3 ? u'\u20AC' : char16_t(u'a' + i % 26));
+    std::vector<uint8_t> full(text.size() + 1);
+    int32_t written;
+    ASSERT_EQ(uniconv_unistrToS(h.h, full.data(), int32_t(full.size()), U(text), &written), ORV_E_CONV_SUBSTITUTED);
+    for (int32_t size = 1; size <= int32_t(text.size()) + 1; ++size) {
+        std::vector<uint8_t> dst(size + 24, 0xEE);
+        const unichar* stop;
+        int32_t rc = uniconv_unistreamToS(h.h, dst.data(), size, U(text), &stop, &written);
+        size_t n = size_t(size - 1) < text.size() ? size_t(size - 1) : text.size();
+        bool sawUnmapped = text.substr(0, n).find(u'\u0101') != std::u16string::npos;
+        int32_t expect = n == text.size() ? ORV_E_CONV_SUBSTITUTED
+                                          : sawUnmapped ? ORV_E_CONV_TOO_SMALL_UNCONV : ORV_E_CONV_TOO_SMALL;
+        ASSERT_EQ(rc, expect) << size;
+        ASSERT_EQ(std::memcmp(dst.data(), full.data(), n), 0) << size;
+        ASSERT_EQ(dst[n], 0);
+        ASSERT_EQ(written, int32_t(n + 1));
+        ASSERT_EQ(size_t(stop - U(text)), n);
+        for (size_t k = size; k < dst.size(); ++k) ASSERT_EQ(dst[k], 0xEE) << size;
+        std::vector<unichar> back(size + 24, 0x7777);
+        const uint8_t* bstop;
+        rc = uniconv_unistreamFromS(h.h, back.data(), size, full.data(), &bstop, &written);
+        ASSERT_EQ(rc, n == text.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
+        ASSERT_EQ(back[n], 0);
+        ASSERT_EQ(size_t(bstop - full.data()), n);
+        for (size_t k = size; k < back.size(); ++k) ASSERT_EQ(back[k], 0x7777) << size;
+    }
+}
+
 #ifdef ORV_HAVE_ICU
 // Decodes one byte with an ICU converter (stateful ones start in single-byte mode); 0 if none.
 unichar IcuDecode(UConverter* cnv, uint8_t b) {
@@ -328,6 +362,26 @@ TEST_F(Engines, ShippedTablesMatchTheirPeers) {
             if (!ok && ++mismatches <= 5) ADD_FAILURE() << name << " U+" << std::hex << c << " got " << int(got) << " rc " << std::dec << r << " expect " << enc[c];
         }
         EXPECT_EQ(mismatches, 0) << name;
+        // The same as strings long enough for the block paths: units U+0001..U+01FF and bytes
+        // 0x01..0xFF, three times over, with unmapped ones among them.
+        std::u16string units;
+        std::string bytesExpect;
+        for (int rep = 0; rep < 3; ++rep)
+            for (uint32_t c = 1; c < 0x200; ++c) {
+                units.push_back(char16_t(c));
+                bytesExpect.push_back(char(enc[c] < 0 ? h.h->substituteChar : enc[c]));
+            }
+        std::vector<uint8_t> out(units.size() + 1);
+        EXPECT_EQ(uniconv_unistrToS(h.h, out.data(), int32_t(out.size()), U(units), &written),
+                  ORV_E_CONV_SUBSTITUTED) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), units.size()), bytesExpect) << name;
+        std::vector<uint8_t> rep3;
+        for (int rep = 0; rep < 3; ++rep) rep3.insert(rep3.end(), src.begin(), src.end() - 1);
+        rep3.push_back(0);
+        std::vector<unichar> wide(rep3.size());
+        uniconv_unistrFromS(h.h, wide.data(), int32_t(wide.size()), rep3.data(), &written);
+        for (size_t i = 0; i + 1 < rep3.size(); ++i)
+            ASSERT_EQ(wide[i], expect[rep3[i]] < 0 ? 0xFFFD : expect[rep3[i]]) << name << " at " << i;
     }
     ASSERT_GT(tables, 0);  // the peer produced data
 }
