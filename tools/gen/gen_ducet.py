@@ -290,6 +290,33 @@ def main():
                 contracted[c] = (contraction_of[(0x0456,) + d[1:]] & ~0x1F) | 0x08
 
     shaped = {c: shape(ducet[c]) for c in chars if c not in contracted}
+
+    # A precomposed character that DUCET weighs on its own, but whose canonical decomposition is
+    # a base and marks that fold, weighs as its decomposition does at run time.
+    def foldable(m):
+        e = shaped.get(m)
+        return bool(e) and len(e) == 1 and e[0][1] == 0 and not e[0][0] and len(e[0][2]) == 1 \
+            and e[0][2][0] != 0 and e[0][3] <= 2
+    for c in chars:
+        if c in contracted:
+            continue
+        d = full_decomposition(c)
+        e = shaped[c]
+        if len(d) < 2 or (len(e) == 1 and len(e[0][2]) == len(d)):
+            continue
+        base = shaped.get(d[0])
+        if (not base or len(base) != 1 or base[0][1] == 0 or base[0][0] or d[0] in STARTERS
+                or not all(foldable(m) for m in d[1:])):
+            continue
+        v, p, ss, t = base[0]
+        tert = e[0][3] if len(e) == 1 else t
+        shaped[c] = [[v, p, [ss[0]] + [shaped[m][0][2][0] for m in d[1:]], tert]]
+    # Georgian capitals share the primaries of the letters of the same name, as upper case.
+    for c in range(0x10A0, 0x10C6):
+        small = shaped.get(c + 0x30)
+        if c in shaped and small and len(small) == 1:
+            v, p, ss, t = small[0]
+            shaped[c] = [[v, p, list(ss), 0x08]]
     ignorable = {c for c, e in shaped.items()
                  if all(p == 0 and s == [0] and t == 0 for v, p, s, t in e)}
 
