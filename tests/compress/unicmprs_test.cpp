@@ -174,6 +174,37 @@ TEST(Unicmprs, InPlaceMatchesSeparateBuffer) {
     }
 }
 
+// The compression choices written plainly, unit by unit, as the format describes them.
+Units ReferenceCompress(const Units& t) {
+    Units out;
+    size_t p = 0;
+    auto same = [&](size_t i) { return ((t[i] ^ t[p]) & 0xFF00) == 0; };
+    while (p < t.size()) {
+        size_t k = 1;
+        while (k < 6 && p + k < t.size() && same(p + k)) ++k;
+        if (k < 6 || p + 6 == t.size()) {
+            out.insert(out.end(), t.begin() + long(p), t.begin() + long(p + k));
+            p += k;
+            continue;
+        }
+        size_t n = 6;
+        while (n < 255 && p + n < t.size() && same(p + n)) ++n;
+        out.push_back(0xFFFF);
+        out.push_back(unichar((t[p] & 0xFF00) | n));
+        for (size_t i = 0; i < n; i += 2)
+            out.push_back(unichar(((t[p + i] & 0xFF) << 8) | (i + 1 < n ? (t[p + i + 1] & 0xFF) : 0)));
+        p += n;
+    }
+    return out;
+}
+
+TEST(Unicmprs, SameChoicesAsThePlainAlgorithm) {
+    for (uint32_t seed = 0; seed < 2000; ++seed) {
+        Units text = compresstest::MakeText(seed + 7000, seed % 300, false, true);
+        ASSERT_EQ(ReferenceCompress(text), Compress(text)) << seed;
+    }
+}
+
 // Every size from 1 up: below the compressed length -1, from it on the same units; the expander
 // likewise needs exactly the source length, and both ends reach the real terminator.
 TEST(Unicmprs, RoundTripOverManyScripts) {

@@ -2,6 +2,7 @@
 // form), budgets, malformed streams, and round trips over generated text at every buffer size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "text_gen.h"
@@ -202,6 +203,137 @@ TEST(Unircsu, MalformedStreams) {
         EXPECT_EQ(c.result, unircsu_strExpand(dst.data(), 16, c.bytes.data(), &err)) << c.what;
         if (c.result < 0) EXPECT_EQ(c.bytes.data() + c.errAt, err) << c.what;
         EXPECT_GE(unircsu_strLength(c.bytes.data()), 1) << c.what;
+    }
+}
+
+// The encoder written plainly from the format's rules, unit by unit, budget checks included
+// (a source holding U+E000..U+EFFF gets the whole buffer and never the raw form).
+struct RefResult {
+    int32_t result;
+    Bytes bytes;
+    int errAt;
+};
+RefResult ReferenceCompress(const Units& t, int32_t dstSize) {
+    const int64_t n = int64_t(t.size()), cap = int64_t(dstSize) - 1;
+    bool pua = false;
+    for (unichar u : t) pua |= (u & 0xF000) == 0xE000;
+    const int64_t limit = pua ? cap : std::min<int64_t>(2 * n + 1, cap);
+    const bool rawAllowed = !pua && 2 * n + 1 < cap;
+    Bytes out;
+    uint32_t w = 0x80, q = 2;
+    bool uni = false;
+    size_t pos = 0;
+    auto room = [&](int64_t k) { return limit - int64_t(out.size()) >= k; };
+    auto inWin = [&](uint32_t c) { return c >= w && c <= w + 0x7F; };
+    auto isPua = [](uint32_t c) { return c >= 0xE000 && c <= 0xEFFF; };
+    auto base = [](uint32_t c) -> uint32_t {
+        if (c >= 0x530 && c <= 0x58F) return 0x530;
+        if (c >= 0xF40 && c <= 0xFBF) return 0xF40;
+        if (c >= 0x3040 && c <= 0x309F) return 0x3040;
+        if (c >= 0x3130 && c <= 0x318F) return 0x3130;
+        if (c >= 0xFF60 && c <= 0xFF9F) return 0xFF60;
+        return c & 0xFF80;
+    };
+    auto defPair = [&](uint32_t b) {
+        out.push_back(uint8_t(0xE0 | (b >> 12)));
+        out.push_back(uint8_t((b >> 4) & 0xFF));
+    };
+    bool incomplete = false;
+    while (pos < t.size() && !incomplete) {
+        const uint32_t c = t[pos];
+        if (c >= 0xFFFE) return {-2, {}, int(pos)};
+        if (!uni) {
+            if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || (c >= 0x20 && c < 0x80)) {
+                if (!room(1)) { incomplete = true; break; }
+                out.push_back(uint8_t(c)), ++pos;
+            } else if (c < 0x80) {
+                if (!room(3)) { incomplete = true; break; }
+                out.insert(out.end(), {0x0E, 0x00, uint8_t(c)}), ++pos;
+            } else if (inWin(c)) {
+                if (!room(1)) { incomplete = true; break; }
+                out.push_back(uint8_t(0x80 + c - w)), q = 0, ++pos;
+            } else if (isPua(c)) {
+                if (!room(4)) { incomplete = true; break; }
+                const uint32_t b = c & 0xFFF0;
+                out.push_back(0x0E), defPair(b), out.push_back(uint8_t(0x80 + (c & 0xF)));
+                w = b, q = 0, ++pos;
+            } else {
+                size_t look = 0;
+                bool same = true;
+                while (look < 3 && pos + 1 + look < t.size()) {
+                    const uint32_t v = t[pos + 1 + look];
+                    if (v < 0x80 || inWin(v) || isPua(v)) break;
+                    same = same && (v & 0xFF80) == (c & 0xFF80);
+                    ++look;
+                }
+                if (look < 3 && q < 3) {
+                    ++q;
+                    for (size_t k = 0; k <= look && !incomplete; ++k) {
+                        const uint32_t u = t[pos];
+                        if (u >= 0xFFFE) return {-2, {}, int(pos)};
+                        if (!room(3)) { incomplete = true; break; }
+                        out.insert(out.end(), {0x0E, uint8_t(u >> 8), uint8_t(u)}), ++pos;
+                    }
+                } else if (look == 3 && !same && q < 3) {
+                    if (!room(2)) { incomplete = true; break; }
+                    out.push_back(0x0F), uni = true;
+                    for (int k = 0; k < 4 && !incomplete; ++k) {
+                        const uint32_t u = t[pos];
+                        if (u >= 0xFFFE) return {-2, {}, int(pos)};
+                        if (!room(3)) { incomplete = true; break; }
+                        out.insert(out.end(), {uint8_t(u >> 8), uint8_t(u)}), ++pos;
+                    }
+                } else {
+                    if (!room(3)) { incomplete = true; break; }
+                    w = base(c), out.push_back(0x0E), defPair(w);
+                }
+            }
+            continue;
+        }
+        if (!room(2)) { incomplete = true; break; }
+        if (pos + 1 < t.size()) {
+            const uint32_t v = t[pos + 1];
+            if ((c < 0x7F || inWin(c)) && (v < 0x7F || inWin(v))) {
+                defPair(w), uni = false;
+                continue;
+            }
+            if (((c ^ v) & 0xFF80) == 0) {
+                w = base(c), defPair(w), uni = false;
+                if (!room(1)) { incomplete = true; break; }
+                out.push_back(uint8_t(0x80 + c - w)), q = 0, ++pos;
+                continue;
+            }
+        }
+        if (isPua(c)) {
+            if (!room(3)) { incomplete = true; break; }
+            const uint32_t b = c & 0xFFF0;
+            defPair(b), out.push_back(uint8_t(0x80 + (c & 0xF))), w = b, q = 0, uni = false, ++pos;
+            continue;
+        }
+        out.insert(out.end(), {uint8_t(c >> 8), uint8_t(c)}), ++pos;
+    }
+    if (!incomplete) return {int32_t(out.size()), out, 0};
+    if (!rawAllowed) return {-1, {}, int(pos)};
+    Bytes raw = {0x0F};
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] >= 0xFFFE) return {-2, {}, int(i)};
+        raw.push_back(uint8_t(t[i] >> 8)), raw.push_back(uint8_t(t[i]));
+    }
+    return {int32_t(raw.size()), raw, 0};
+}
+
+TEST(Unircsu, SameBytesAsThePlainEncoder) {
+    for (uint32_t seed = 0; seed < 1500; ++seed) {
+        Units text = compresstest::MakeText(seed + 5000, seed % 160, true, seed % 7 == 0);
+        for (int32_t size : {int32_t(4 * text.size() + 8), int32_t(2 * text.size() + 2), int32_t(text.size() + 1),
+                             int32_t(text.size() / 2 + 1)}) {
+            RefResult ref = ReferenceCompress(text, size);
+            Bytes out;
+            int errAt = -9;
+            ASSERT_EQ(ref.result, Compress(text, size, &out, &errAt)) << "seed " << seed << " size " << size;
+            if (ref.result >= 0) ASSERT_EQ(ref.bytes, out) << "seed " << seed << " size " << size;
+            else ASSERT_EQ(ref.errAt, errAt) << "seed " << seed << " size " << size;
+        }
     }
 }
 
