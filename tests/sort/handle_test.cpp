@@ -339,6 +339,32 @@ TEST_F(SortFiles, OutOfMemoryAndLockFailures) {
     EXPECT_EQ(unisort_HandleFree(a), ORV_OK);
 }
 
+TEST_F(SortFiles, FailedTableAllocationPurgesIdleTablesAndRetries) {
+    Write("x", SortFile({{0x00, {0x41, {0x01000408}}}}, 0));
+    Write("y", SortFile({{0x00, {0x42, {0x01010408}}}}, 0));
+    Write("z", SortFile({{0x00, {0x43, {0x01020408}}}}, 0));
+    int purgedAndLoaded = 0;
+    for (int64_t n = 1; n <= 10; ++n) {
+        unisort_SrtCacheClear();
+        UnisortHandle *y = nullptr, *z = nullptr;
+        ASSERT_EQ(Get(100, u"y", &y), ORV_OK);
+        ASSERT_EQ(Get(100, u"z", &z), ORV_OK);
+        unisort_HandleFree(y);  // both stay cached, idle
+        unisort_HandleFree(z);
+        ASSERT_EQ(CachedEntries(), 2);
+        orvtest::FailAllocationAfter(n);
+        UnisortHandle* x = nullptr;
+        int32_t rc = Get(100, u"x", &x);
+        orvtest::FailAllocationAfter(0);
+        if (rc == ORV_OK) {
+            // a purge frees both idle tables; an insertion evicts at most one
+            if (CachedEntries() == 1) ++purgedAndLoaded;
+            unisort_HandleFree(x);
+        }
+    }
+    EXPECT_EQ(purgedAndLoaded, 2);  // the page index and the page data
+}
+
 // The shipped tables load and order as they are meant to.
 class ShippedTables : public ::testing::Test {
 protected:
