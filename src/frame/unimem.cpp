@@ -1,4 +1,5 @@
 // Memory hooks: the host's allocator triple, accepted only before the first allocation.
+#include <atomic>
 #include <cstdlib>
 
 #include "frame.h"
@@ -9,11 +10,12 @@ unimem_AllocFn allocFn = nullptr;
 unimem_ReallocFn reallocFn = nullptr;
 unimem_FreeFn freeFn = nullptr;
 int32_t memRegistered = 0;
-int32_t memUsed = 0;
+// Written by every allocation, possibly from many threads at once.
+std::atomic<int32_t> memUsed{0};
 }  // namespace
 
 void* unimem_Alloc(uint32_t size) {
-    memUsed = 1;
+    memUsed.store(1, std::memory_order_relaxed);
     return memRegistered ? allocFn(size) : std::malloc(size);
 }
 
@@ -34,7 +36,7 @@ using namespace orv;
 
 ORV_API void unimem_RegisterCallbacks(unimem_AllocFn a, unimem_ReallocFn r, unimem_FreeFn f) {
     // Once anything was allocated, blocks must keep going back to the allocator that made them.
-    if (memRegistered || memUsed || !a || !r || !f) return;
+    if (memRegistered || memUsed.load(std::memory_order_relaxed) || !a || !r || !f) return;
     allocFn = a;
     reallocFn = r;
     freeFn = f;

@@ -1,4 +1,6 @@
 // Lock hooks: the host's five lock callbacks and the four locks they create.
+#include <atomic>
+
 #include "frame.h"
 
 namespace orv {
@@ -15,18 +17,19 @@ unisem_LockFn lockFn = nullptr;
 unisem_SpareFn lockSpareFn = nullptr;  // kept for the host; never called
 unisem_UnlockFn unlockFn = nullptr;
 int32_t semRegistered = 0;
-int32_t semUsed = 0;
+// Written by every unlocked lock operation, possibly from many threads at once.
+std::atomic<int32_t> semUsed{0};
 }  // namespace
 
 int32_t unisem_Lock(uint32_t lock) {
     if (semRegistered) return lockFn(lock);
-    semUsed = 1;
+    semUsed.store(1, std::memory_order_relaxed);
     return ORV_OK;
 }
 
 int32_t unisem_Unlock(uint32_t lock) {
     if (semRegistered) return unlockFn(lock);
-    semUsed = 1;
+    semUsed.store(1, std::memory_order_relaxed);
     return ORV_OK;
 }
 
@@ -38,7 +41,7 @@ ORV_API int32_t unisem_RegisterCallbacks(unisem_CreateFn create, unisem_DestroyF
                                          unisem_LockFn lock, unisem_SpareFn spare,
                                          unisem_UnlockFn unlock) {
     // After an unlocked operation ran, locking cannot start safely any more.
-    if (semRegistered || semUsed) return 0;
+    if (semRegistered || semUsed.load(std::memory_order_relaxed)) return 0;
     if (!create || !destroy || !lock || !spare || !unlock) return 0;
     lockCreateFn = create;
     lockDestroyFn = destroy;
