@@ -155,12 +155,15 @@ inline bool Exhausted(const ElementStream& s) {
 // the unit before it, and neither of the two units before it starts a contraction, nor the one
 // before it a reordering or a surrogate pair. Equal text before that point gives equal elements
 // on both sides, which leave the level state unchanged.
+template <bool kTerminated>
 inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const unichar* s2,
-                            int32_t n1, int32_t n2) {
+                            int32_t n1, int32_t n2, bool* identical) {
+    *identical = false;
     if (IsBinaryCollation(h)) return 0;
     int32_t n = n1 < n2 ? n1 : n2;
     int32_t k = 0;
-    while (k < n && s1[k] == s2[k] && s1[k] != 0) ++k;
+    while (k < n && s1[k] == s2[k] && (!kTerminated || s1[k] != 0)) ++k;
+    *identical = kTerminated ? s1[k] == 0 && s2[k] == 0 : k == n1 && k == n2;
     while (k > 0) {
         if ((k < n1 && FoldsIntoPrevious(s1[k])) || (k < n2 && FoldsIntoPrevious(s2[k])) ||
             ReachesNext(h, s1[k - 1]) || (k >= 2 && StartsContraction(h, s1[k - 2])))
@@ -178,7 +181,9 @@ template <bool kTerminated>
 int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
                 const unichar* s2, int32_t length2) {
     ElementStream a, b;
-    int32_t skip = CommonPrefix(handle, s1, s2, length1, length2);
+    bool identical = false;
+    int32_t skip = CommonPrefix<kTerminated>(handle, s1, s2, length1, length2, &identical);
+    if (identical) return 0;  // equal at every level and in their ignored characters
     Init(a, s1 + skip, kTerminated ? kFar : s1 + length1);
     Init(b, s2 + skip, kTerminated ? kFar : s2 + length2);
     LevelState st;
