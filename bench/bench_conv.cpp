@@ -30,12 +30,30 @@ std::u16string MakeText(char16_t lo, char16_t hi, int asciiPercent, uint32_t see
     return s;
 }
 
+// Ideographs in sentences ended by CJK punctuation, with the odd ASCII digit: no spaces, as
+// Chinese and Japanese are written.
+std::u16string MakeCjk() {
+    std::u16string s;
+    uint32_t seed = 4;
+    while (s.size() < 65536) {
+        seed = seed * 1103515245u + 12345u;
+        int len = 6 + (seed >> 16) % 20;
+        for (int i = 0; i < len; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            s.push_back((seed >> 8) % 50 == 0 ? char16_t(u'0' + (seed >> 16) % 10)
+                                               : char16_t(0x4E00 + (seed >> 16) % (0x9FA5 - 0x4E00)));
+        }
+        s.push_back((seed >> 20) % 2 ? u'\u3002' : u'\uFF0C');
+    }
+    return s;
+}
+
 const std::u16string& Text(int which) {
     static const std::u16string texts[] = {
         MakeText(0xE0, 0xFF, 97, 1),      // ASCII-heavy (English with a few accents)
         MakeText(0xC0, 0xFF, 80, 2),      // Latin-1 (French/German-like)
         MakeText(0x430, 0x44F, 0, 3),     // Cyrillic
-        MakeText(0x4E00, 0x9FA5, 0, 4),   // CJK
+        MakeCjk(),                        // CJK (no spaces between words)
     };
     return texts[which];
 }

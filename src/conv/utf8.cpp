@@ -28,9 +28,23 @@ inline void EncodeFast(uint8_t* dst, int32_t limit, const unichar*& s, int32_t& 
             if (c == 0) return;
 #if ORV_WIDE_LOADS
             if (WideLoadSafe(s, 16)) {
+                const __m128i zero = _mm_setzero_si128();
+                // 16 ASCII units (nonzero) at once while they last.
+                while (limit - n >= 16 && WideLoadSafe(s, 32)) {
+                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+                    // All below 0x80 (no bit of 0xFF80 in either) and none 0.
+                    __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+                    __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF || _mm_movemask_epi8(nul))
+                        break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(a, b));
+                    s += 16;
+                    n += 16;
+                }
+                if (limit - n < 8 || !WideLoadSafe(s, 16)) continue;
                 // 8 units at once: store them packed, keep the ASCII prefix (at least c).
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-                const __m128i zero = _mm_setzero_si128();
                 __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
                 __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), ascii);
                 uint32_t bad = ~uint32_t(_mm_movemask_epi8(good)) & 0xFFFF;
@@ -50,6 +64,38 @@ inline void EncodeFast(uint8_t* dst, int32_t limit, const unichar*& s, int32_t& 
             ++s;
         } else if (c - 0xD800 >= 0x800) {
             if (c >= 0xFFFE) return;
+#if ORV_WIDE_LOADS
+            // A run of 8 three-byte units (CJK text): the three bytes of 4 units are built in
+            // 32-bit lanes at once and stored 3 bytes apart.
+            if (limit - n >= 25 && WideLoadSafe(s, 16)) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                const __m128i zero = _mm_setzero_si128();
+                __m128i top = _mm_and_si128(v, _mm_set1_epi16(short(0xF800)));
+                __m128i small = _mm_cmpeq_epi16(top, zero);                          // < U+0800
+                __m128i sur = _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)));   // surrogates
+                __m128i nonchar = _mm_cmpgt_epi16(_mm_xor_si128(v, _mm_set1_epi16(short(0x8000))),
+                                                  _mm_set1_epi16(short(0x7FFD)));    // FFFE, FFFF
+                if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(small, sur), nonchar)) == 0) {
+                    for (int half = 0; half < 2; ++half) {
+                        __m128i u = half ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero);
+                        __m128i b0 = _mm_or_si128(_mm_srli_epi32(u, 12), _mm_set1_epi32(0xE0));
+                        __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(u, 2), _mm_set1_epi32(0x3F00)),
+                                                  _mm_set1_epi32(0x8000));
+                        __m128i b2 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(u, 16), _mm_set1_epi32(0x3F0000)),
+                                                  _mm_set1_epi32(0x800000));
+                        __m128i w = _mm_or_si128(_mm_or_si128(b0, b1), b2);
+                        for (int k = 0; k < 4; ++k) {
+                            uint32_t x = uint32_t(_mm_cvtsi128_si32(w));
+                            std::memcpy(dst + n + 3 * k, &x, 4);
+                            w = _mm_srli_si128(w, 4);
+                        }
+                        n += 12;
+                    }
+                    s += 8;
+                    continue;
+                }
+            }
+#endif
             uint32_t w = (0xE0 | (c >> 12)) | ((0x80 | ((c >> 6) & 0x3F)) << 8) | ((0x80 | (c & 0x3F)) << 16);
             std::memcpy(dst + n, &w, 4);  // the fourth byte is overwritten later
             n += 3;
@@ -93,9 +139,25 @@ inline void DecodeFast(unichar* dst, int32_t dstSize, const uint8_t*& s, int32_t
 #endif
             dst[n++] = unichar(b);
             ++s;
-        } else if (ORV_WIDE_LOADS && (b & 0xF0) == 0xE0 && WideLoadSafe(s, 4)) {
-            uint32_t w;
-            std::memcpy(&w, s, 4);  // lead and two trail bytes (the fourth is not used)
+        } else if (ORV_WIDE_LOADS && (b & 0xF0) == 0xE0 && WideLoadSafe(s, 16)) {
+            // Four three-byte characters in 12 bytes, checked with two masks, or one of them.
+            uint64_t w0;
+            uint32_t w1;
+            std::memcpy(&w0, s, 8);
+            std::memcpy(&w1, s + 8, 4);
+            if ((w0 & 0xC0F0C0C0F0C0C0F0ull) == 0x80E08080E08080E0ull && (w1 & 0xC0C0F0C0u) == 0x8080E080u) {
+                uint32_t c0 = uint32_t(((w0 & 0x0F) << 12) | ((w0 >> 2) & 0x0FC0) | ((w0 >> 16) & 0x3F));
+                uint32_t c1 = uint32_t(((w0 >> 12) & 0xF000) | ((w0 >> 26) & 0x0FC0) | ((w0 >> 40) & 0x3F));
+                uint32_t c2 = uint32_t(((w0 >> 36) & 0xF000) | ((w0 >> 50) & 0x0FC0) | ((w1 & 0x3F)));
+                uint32_t c3 = ((w1 << 4) & 0xF000) | ((w1 >> 10) & 0x0FC0) | ((w1 >> 24) & 0x3F);
+                overlong |= (c0 < 0x800) | (c1 < 0x800) | (c2 < 0x800) | (c3 < 0x800);
+                uint64_t out = uint64_t(c0) | uint64_t(c1) << 16 | uint64_t(c2) << 32 | uint64_t(c3) << 48;
+                std::memcpy(dst + n, &out, 8);
+                n += 4;
+                s += 12;
+                continue;
+            }
+            uint32_t w = uint32_t(w0);
             if ((w & 0x00C0C000u) != 0x00808000u) return;
             uint32_t v = ((b & 0x0F) << 12) | ((w >> 2) & 0x0FC0) | ((w >> 16) & 0x3F);
             overlong |= v < 0x800;

@@ -74,6 +74,39 @@ TEST(Utf8, EncodeStrings) {
     EXPECT_EQ(dst[0], 0xEE);
 }
 
+TEST(Utf8, ThreeByteRuns) {
+    // Long runs take the block path; what stops a run must still be seen at its place.
+    std::u16string run(20, u'\u4E00');
+    std::string e4(20 * 3, '\0');
+    for (int i = 0; i < 20; ++i) e4.replace(3 * i, 3, "\xE4\xB8\x80");
+    struct Case {
+        std::u16string src;
+        int32_t rc;
+        std::string out;
+        size_t stop;
+    } cases[] = {
+        {run + u'\uFFFE' + u"a", -1, e4, 20},
+        {run + u'\uFFFF' + run, -1, e4, 20},
+        {run + u'\uFFFD', 63, e4 + "\xEF\xBF\xBD", 21},
+        {run.substr(0, 10) + char16_t(0xD800) + run.substr(0, 10), 63,
+         e4.substr(0, 30) + "\xED\xA0\x80" + e4.substr(0, 30), 21},
+        {run.substr(0, 5) + std::u16string({char16_t(0xD83D), char16_t(0xDE00)}) + run.substr(0, 9), 46,
+         e4.substr(0, 15) + "\xF0\x9F\x98\x80" + e4.substr(0, 27), 16},
+    };
+    for (const auto& c : cases) {
+        uint8_t dst[128];
+        const unichar* stop;
+        EXPECT_EQ(uniutf8_unistrToUTF8(dst, 128, U(c.src), &stop), c.rc);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(dst)), c.out);
+        EXPECT_EQ(size_t(stop - U(c.src)), c.stop);
+        unichar back[128];
+        if (c.rc > 0) {
+            EXPECT_EQ(uniutf8_unistrFromUTF8(back, 128, dst, nullptr), int32_t(c.src.size()));
+            EXPECT_EQ(orvtest::FromUnits(back), c.src);
+        }
+    }
+}
+
 TEST(Utf8, EncodeWithCharacterLimit) {
     std::u16string src = Units({'a', 0xD83D, 0xDE00, 'b'});
     uint8_t dst[16];
@@ -275,10 +308,13 @@ TEST(Utf8, MatchesIcuOnValidText) {
             case 0: return std::u16string(1, char16_t(1 + rng() % 0x7F));
             case 1: return std::u16string(1, char16_t(0x80 + rng() % 0x780));
             case 2: {
-                char16_t c = char16_t(0x800 + rng() % (0xFFFE - 0x800));
+                char16_t c = char16_t(0x800 + rng() % (0xFFFE - 0x800));  // up to U+FFFD
                 if (c >= 0xD800 && c <= 0xDFFF) c = 0x4E00;
                 return std::u16string(1, c);
             }
+            case 3:
+                if (rng() % 4 == 0) return std::u16string(1, char16_t(0xFFFD - rng() % 3));
+                [[fallthrough]];
             default: {
                 uint32_t cp = 0x10000 + rng() % 0x100000;
                 return {char16_t(0xD800 + ((cp - 0x10000) >> 10)), char16_t(0xDC00 + (cp & 0x3FF))};
@@ -289,7 +325,9 @@ TEST(Utf8, MatchesIcuOnValidText) {
     for (int round = 0; round < 400; ++round) {
         std::u16string s;
         int len = rng() % 80;
-        for (int i = 0; i < len; ++i) s += pick(rng() % 10 < 6 ? 0 : rng() % 4);
+        // Every other round is a run of one class (long enough for the block paths).
+        int only = round % 2 ? int(rng() % 4) : -1;
+        for (int i = 0; i < len; ++i) s += pick(only >= 0 && rng() % 16 ? only : rng() % 10 < 6 ? 0 : rng() % 4);
         char expect[512];
         int32_t expectLen = 0;
         UErrorCode ec = U_ZERO_ERROR;
