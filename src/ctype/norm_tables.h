@@ -67,13 +67,13 @@ extern const int32_t kNotFormCSuppCount;
 
 extern const unichar kNormQuickBelow[5];  // by form: units 1..below-1 all copy
 extern const uint8_t kNormQuickPageOf[256];
-extern const uint8_t kNormQuickPages[][256];
+extern const uint8_t kNormQuickPages[];  // pages of 256, one after another
 
 // Quick-copy class of a unit in a form: 0 slow path, 1 copy, 2 copy if the next unit copies.
 inline constexpr int kQuickShiftNFD = 0, kQuickShiftNFKD = 2, kQuickShiftNFC = 4, kQuickShiftNFKC = 6;
 // U+0000..U+07FF (the alphabetic scripts) read the first eight pages as one flat run: one load.
 inline uint8_t NormQuickByte(unichar u) {
-    return u < 0x800 ? kNormQuickPages[0][u] : kNormQuickPages[kNormQuickPageOf[u >> 8]][u & 0xFF];
+    return kNormQuickPages[u < 0x800 ? u : (unsigned(kNormQuickPageOf[u >> 8]) << 8) | (u & 0xFFu)];
 }
 
 // Combining class of a basic-plane unit (a surrogate unit gives 0).

@@ -411,8 +411,8 @@ def emit_quick(out, quick, below):
     out.append("const unichar kNormQuickBelow[5] = {0, 0x%04X, 0x%04X, 0x%04X, 0x%04X};" % (
         below[2], below[0], below[3], below[1]))
     out.append("const uint8_t kNormQuickPageOf[256] = {\n%s\n};" % hexrows(page_of, "%d", 32))
-    out.append("const uint8_t kNormQuickPages[%d][256] = {\n%s\n};" % (
-        len(pages), "\n".join("    {\n%s\n    }," % hexrows(list(p), "0x%02X", 16, "        ") for p in pages)))
+    out.append("const uint8_t kNormQuickPages[%d] = {\n%s\n};" % (
+        len(pages) * 256, "\n".join("    // page %d\n%s" % (k, hexrows(list(p), "0x%02X", 16)) for k, p in enumerate(pages))))
 
 
 def main():
