@@ -1,5 +1,7 @@
 // Fallback conversion: UTF-16 to ASCII (or Latin-1) with readable approximations from the
 // fallback table; needs no handle and no file.
+#include <emmintrin.h>
+
 #include "conv/fallback_table.h"
 #include "frame/frame.h"
 
@@ -8,6 +10,11 @@ namespace {
 using orv::FallbackRow;
 
 // Variants 1..4 as indexes 0..3, from the low three flag bits.
+// True when no unit of v has a bit of mask (SSE2 has no ptest).
+inline bool NoBitOf(__m128i v, __m128i mask) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), _mm_setzero_si128())) == 0xFFFF;
+}
+
 inline int VariantOf(uint32_t flags) {
     if ((flags & 6) == 6) return 3;
     if (flags & 2) return 2;
@@ -31,9 +38,20 @@ ORV_API int32_t uniflbak_DataConvert(uint8_t* dst, int32_t dstSize, const unicha
     const int variant = VariantOf(flags);
     const bool latin1 = (flags & 1) != 0;
     uint32_t o = 0;
-    for (uint32_t i = 0; i < srcUnits; ++i) {
+    uint32_t i = 0;
+    while (i < srcUnits) {
+        // ASCII (with bit 0: Latin-1) eight units at a time, as long as the room lasts.
+        const __m128i top = _mm_set1_epi16(int16_t(latin1 ? 0xFF00 : 0xFF80));
+        while (srcUnits - i >= 8 && room - o >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (!NoBitOf(v, top)) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(v, v));
+            i += 8;
+            o += 8;
+        }
+        if (i == srcUnits) break;
         if (o == room) return ORV_E_FALLBACK_TOO_SMALL;
-        const uint32_t u = src[i];
+        const uint32_t u = src[i++];
         if (u <= 0x7F || (u <= 0xFF && latin1)) {
             dst[o++] = uint8_t(u);
             continue;

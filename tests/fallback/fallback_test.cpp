@@ -140,6 +140,39 @@ TEST(Fallback, CountedForm) {
     EXPECT_EQ(6, uniflbak_DataConvert(buf, 6, src, 5, 0));
 }
 
+// Long texts (ASCII runs and others mixed) give the concatenation of their units' conversions,
+// and need exactly that much room.
+TEST(Fallback, LongTextsMatchUnitByUnit) {
+    uint32_t seed = 1;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<unichar> text;
+        const size_t len = next() % 90;
+        while (text.size() < len) {
+            const uint32_t kind = next() % 4;
+            for (uint32_t k = 0, run = 1 + next() % 20; k < run; ++k)
+                text.push_back(unichar(kind == 0 ? 0x20 + next() % 0x5F
+                                     : kind == 1 ? 0x80 + next() % 0x80
+                                     : kind == 2 ? 0x100 + next() % 0x100
+                                                 : next() % 0x10000));
+        }
+        for (uint32_t flags : {kV1, kV2, kV3, kV4}) {
+            std::string expect;
+            for (unichar u : text) expect += One(u, flags);
+            std::vector<uint8_t> buf(expect.size() + 1);
+            ASSERT_EQ(int32_t(expect.size()), uniflbak_DataConvert(buf.data(), int32_t(expect.size() + 1), text.data(),
+                                                                    uint32_t(text.size()), flags));
+            ASSERT_EQ(expect, std::string(reinterpret_cast<char*>(buf.data()), expect.size()));
+            if (!expect.empty()) {
+                ASSERT_EQ(int32_t(expect.size()), uniflbak_DataConvert(buf.data(), int32_t(expect.size()), text.data(),
+                                                                        uint32_t(text.size()), flags));
+                ASSERT_EQ(-650, uniflbak_DataConvert(buf.data(), int32_t(expect.size() - 1), text.data(),
+                                                     uint32_t(text.size()), flags));
+            }
+        }
+    }
+}
+
 TEST(Fallback, TerminatedForm) {
     struct Case {
         std::u16string src;
