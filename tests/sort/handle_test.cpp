@@ -243,6 +243,20 @@ TEST_F(SortFiles, CallerFileName) {
     unisort_HandleFree(h);
 }
 
+TEST_F(SortFiles, CallersDirectory) {
+    orvtest::TempDir own;
+    orvtest::WriteFileBytes(own.file("mine.ust"), SortFile({{0x00, {0x61, {0x01000402}}}}, 0));
+    std::u16string dir = orvtest::Widen(own.path());
+    I18nRequest r = request_;
+    r.storeType = 2;
+    UnisortHandle* h = nullptr;
+    ASSERT_EQ(unisort_HandleGetById(100, &r, U(dir), U(u"mine"), &h), ORV_OK);
+    EXPECT_EQ(FirstElement(h, u"a"), 0x01000402u);
+    unisort_HandleFree(h);
+    EXPECT_EQ(unisort_HandleGetById(100, &r, nullptr, U(u"mine"), &h), ORV_E_BAD_DIRECTORY);
+    EXPECT_EQ(h, nullptr);
+}
+
 TEST_F(SortFiles, DefaultPageWhereTheFileHasNone) {
     // page 00 marked absent in the index, page 05 above maxPage: both use the default pages
     std::map<int, Page> pages = {{0x05, {0x00, {0x12345402}}}};
