@@ -130,17 +130,18 @@ void Peer(benchmark::State& st, const Text* t, int32_t form) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t->units.size() * 2));
 }
 
+// The terminated forms on both sides: the length is found in the same call.
 void QuickOurs(benchmark::State& st, const Text* t) {
-    const unichar* src = reinterpret_cast<const unichar*>(t->units.data());
-    for (auto _ : st) benchmark::DoNotOptimize(unictfrm_IsFormCData(src, int32_t(t->units.size())));
+    const unichar* src = reinterpret_cast<const unichar*>(t->units.c_str());
+    for (auto _ : st) benchmark::DoNotOptimize(unictfrm_IsFormC(src));
 }
 
 void QuickPeer(benchmark::State& st, const Text* t) {
     const UNormalizer2* n = IcuOf(UNICTFRM_NFC);
-    const UChar* src = reinterpret_cast<const UChar*>(t->units.data());
+    const UChar* src = reinterpret_cast<const UChar*>(t->units.c_str());
     for (auto _ : st) {
         UErrorCode err = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(unorm2_quickCheck(n, src, int32_t(t->units.size()), &err));
+        benchmark::DoNotOptimize(unorm2_quickCheck(n, src, -1, &err));
     }
 }
 
