@@ -4,7 +4,9 @@ the input of tools/mkuct, from Python's codecs, glibc's EUC-TW charmap and glibc
 converters; also writes the GB18030 four-byte range table and the CCSID 37 / Japanese host
 single-byte variant tables used by the host mixed engines.
 
-Run: python3 tools/gen/gen_dbcs.py   (from the repository root; Python 3.11, glibc 2.36 locales)
+Run: python3 tools/gen/gen_dbcs.py [BUILD/tools/mkuct/mkuct]
+     (Python 3.11, glibc 2.36 with the locales charmaps; with the mkuct path it also compiles
+     data/charsets/unicode/<name>.uct from each mapping text)
 
 Sources and the differences each table keeps on purpose:
   sjis       Python shift_jis.  Also the Shift-JIS-coded table of the EUC-JP records.
@@ -57,6 +59,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 MAPDIR = os.path.join(ROOT, 'tools', 'gen', 'mappings')
 ENGDIR = os.path.join(ROOT, 'src', 'conv', 'engines')
 PYVER = 'Python %d.%d' % sys.version_info[:2]
+
+
+def glibc_version():
+    libc = ctypes.CDLL(ctypes.util.find_library('c'))
+    libc.gnu_get_libc_version.restype = ctypes.c_char_p
+    return 'glibc ' + libc.gnu_get_libc_version().decode()
 
 
 # ---- glibc iconv through ctypes (the host code pages have no Python codec) -------------------
@@ -229,7 +237,7 @@ def traditional():
 
 
 def euctw():
-    t = Table('euccns', 3, 4, 0x1A, 0xFCFC, 'glibc charmap EUC-TW (/usr/share/i18n/charmaps/EUC-TW.gz)')
+    t = Table('euccns', 3, 4, 0x1A, 0xFCFC, '%s charmap EUC-TW (/usr/share/i18n/charmaps/EUC-TW.gz)' % glibc_version())
     path = '/usr/share/i18n/charmaps/EUC-TW.gz'
     with gzip.open(path, 'rt', encoding='ascii', errors='replace') as f:
         body = False
@@ -260,7 +268,7 @@ def euctw():
 
 
 def host(name, iconv_name, drop_udc):
-    t = Table(name, 2, 2, 0x00, 0xFEFE, 'glibc iconv %s, double-byte half' % iconv_name)
+    t = Table(name, 2, 2, 0x00, 0xFEFE, '%s iconv %s, double-byte half' % (glibc_version(), iconv_name))
     d = Iconv('UTF-16BE', iconv_name)
     e = Iconv(iconv_name, 'UTF-16BE')
     for hi in range(0x40, 0xFF):
