@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Builds the mapping texts of the multibyte conversion tables (tools/gen/mappings/<name>.txt),
 the input of tools/mkuct, from Python's codecs, glibc's EUC-TW charmap and glibc's IBM93x iconv
-converters; also writes the GB18030 four-byte range table and the CCSID 37 / Japanese host
-single-byte variant tables used by the host mixed engines.
+converters; also writes the GB18030 four-byte range table (src/conv/engines/gb18030_ranges.h).
 
 Run: python3 tools/gen/gen_dbcs.py [BUILD/tools/mkuct/mkuct]
      (Python 3.11, glibc 2.36 with the locales charmaps; with the mkuct path it also compiles
@@ -45,8 +44,8 @@ Sources and the differences each table keeps on purpose:
   cp834      glibc iconv IBM933 double-byte half (its user-defined area on PUA kept).
   cp835      glibc iconv IBM937 double-byte half (likewise).
   cp837      glibc iconv IBM935 double-byte half (likewise).
-  cp834 (CCSID 834, DBCS of 933) and the others: one-way encodings are whatever iconv encodes to a
-  code that decodes to another character.
+  For the four host tables the one-way encodings are those units that iconv encodes to a code
+  which it decodes to another unit.
 """
 import codecs
 import ctypes
