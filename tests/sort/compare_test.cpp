@@ -3,7 +3,9 @@
 // every built-in collation (comparison, element keys, hash keys and group keys agree).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +213,10 @@ TEST(Sortkeys, CapacityAndIgnoredLimit) {
     EXPECT_EQ(k[2], 3u);
     EXPECT_EQ(k[3], 0x0001002Du);
     EXPECT_EQ(k[26], (24u << 16) | 0x2D);
+    // the group key of the same string: one section unit, then two units for each record
+    std::vector<uint16_t> gk(200);
+    ASSERT_EQ(unisort_GroupSortkeyConstruct(h45, U(s), gk.data(), 200, &len), ORV_OK);
+    EXPECT_EQ(len, 2 + 1 + 48);
     // a key of more than 256 entries takes a block, and gives it back
     std::u16string longS(300, u'x');
     int64_t live = orvtest::Counters().liveBlocks;
@@ -283,6 +289,42 @@ std::u16string RandomString(std::mt19937& rng) {
     size_t n = len(rng);
     for (size_t i = 0; i < n; ++i) s += pieces[pick(rng)];
     return s;
+}
+
+// Counted text is read only before its end: every prefix of every string is copied into a block
+// of exactly its length (an over-read shows under the address sanitizer) and walked.
+TEST(Compare, NothingReadAtOrBeyondTheEnd) {
+    std::mt19937 rng(99);
+    std::vector<std::u16string> strings = {u"dzs", u"\u0DD9\u0DCF\u0DCA", u"ch", u"\U00020000",
+                                           u"\u0E40\u0E01", u"a\u0302\u0301", u"\uFF76\uFF9E"};
+    for (int i = 0; i < 150; ++i) strings.push_back(RandomString(rng));
+    for (int32_t id : {0, 45, 55, 69, 258, 260, 50}) {
+        Handle h(id);
+        for (const auto& s : strings) {
+            for (size_t k = 0; k <= s.size(); ++k) {
+                std::unique_ptr<unichar[]> block(new unichar[k ? k : 1]);
+                std::copy(s.begin(), s.begin() + k, block.get());
+                const unichar* p = block.get();
+                const unichar* end = p + k;
+                while (p < end) {
+                    uint32_t e[kMaxElements];
+                    int32_t n = 0, m = 0;
+                    int32_t c = unisort_NextElements(h, p, end, e, &n);
+                    ASSERT_EQ(unisort_CountElements(h, p, end, &m), c);
+                    ASSERT_EQ(m, n);
+                    ASSERT_GT(c, 0);
+                    p += c;
+                }
+                ASSERT_LE(p, end);
+                int32_t len = int32_t(k);
+                unisort_HashkeyConstruct(h, block.get(), len);
+                int32_t c = unisort_DataCompare(h, block.get(), len, U(s), int32_t(s.size()));
+                ASSERT_EQ(unisort_DataCompare(h, U(s), int32_t(s.size()), block.get(), len), -c);
+                unisort_DataPrefix(h, U(s), int32_t(s.size()), block.get(), len);
+                ASSERT_EQ(unisort_DataCompare(h, block.get(), len, block.get(), len), 0);
+            }
+        }
+    }
 }
 
 TEST(Sortkeys, PropertyEveryBuiltinCollation) {
