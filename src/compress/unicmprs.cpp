@@ -10,7 +10,13 @@ constexpr unichar kMarker = 0xFFFF;
 constexpr uint32_t kMinRun = 6;
 constexpr uint32_t kMaxRun = 255;
 
+// The wide expander loads may look past the caller's string inside the same page (see
+// PageSafe); the address checker is told so, and elsewhere they inline as usual.
+#ifdef __SANITIZE_ADDRESS__
 #define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define ORV_NO_ASAN inline
+#endif
 
 // Index of the first 0xFFFF unit of src[0..end) (which compression refuses), or end.
 inline uint32_t FindMarker(const unichar* src, uint32_t end) {
@@ -229,6 +235,23 @@ ORV_NO_ASAN bool ExpandRun16(const unichar* p, uint32_t high, unichar* o) {
     return true;
 }
 
+// A whole run of at most sixteen at once: the packed units past the run are read (inside the
+// page) but neither checked nor counted.
+ORV_NO_ASAN bool ExpandShortRun(const unichar* p, uint32_t high, uint32_t n, unichar* o) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    if (high == 0x0000 || high == 0xFF00) {
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i inRun = _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), index);
+        const __m128i bad = _mm_and_si128(inRun, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(high >> 8))));
+        if (_mm_movemask_epi8(bad)) return false;
+    }
+    const __m128i h = _mm_set1_epi8(char(high >> 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, h));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, h));
+    return true;
+}
+
 }  // namespace
 
 ORV_API int32_t unicmprs_strCompress(unichar* dst, int32_t dstSize, const unichar* src,
@@ -290,6 +313,11 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
             break;
         }
         p += 2;
+        if (n <= 16 && room - o >= 16 && PageSafe(p) && ExpandShortRun(p, high, n, dst + o)) {
+            o += n;
+            p += (n + 1) / 2;
+            continue;
+        }
         uint32_t i = 0;
         while (i + 16 <= n && room - o >= 16 && PageSafe(p) && ExpandRun16(p, high, dst + o)) {
             i += 16;
