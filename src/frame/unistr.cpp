@@ -6,7 +6,9 @@
 
 #include "frame.h"
 
-#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+// The aligned block loads may read past the terminator within the block (never past the page):
+// no sanitizer may take that for a fault, ThreadSanitizer included.
+#define ORV_NO_ASAN __attribute__((no_sanitize("address"))) __attribute__((no_sanitize("thread")))
 
 namespace {
 
