@@ -343,13 +343,24 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     return int32_t(rawSize);
 }
 
+// The terminated form has no known length: its wide loads may look past the caller's string,
+// never past the page (the bytes beyond the terminator are not used). The address checker is
+// told so; elsewhere the helpers inline as usual.
+#ifdef __SANITIZE_ADDRESS__
+#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define ORV_NO_ASAN inline
+#endif
+inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+
 // Single-byte mode, sixteen bytes at a time while each is a window byte or a direct byte other
 // than 0x00 and 0x0C; needs w <= 0xFF00 so that no window byte reaches U+FFFE. Returns bytes done.
-inline int32_t DecodeBytes16(const uint8_t* p, int32_t max, uint32_t w, unichar* o) {
+template <bool kTerminated>
+ORV_NO_ASAN int32_t DecodeBytes16(const uint8_t* p, int32_t max, uint32_t w, unichar* o) {
     const __m128i off = _mm_set1_epi16(int16_t(w - 0x80));
     const __m128i zero = _mm_setzero_si128();
     int32_t i = 0;
-    for (; i + 16 <= max; i += 16) {
+    for (; i + 16 <= max && (!kTerminated || PageSafe(p + i)); i += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Signed bytes: window bytes are negative, 0x20..0x7F above 0x1F.
         __m128i ok = _mm_or_si128(_mm_cmplt_epi8(b, zero), _mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)));
@@ -371,13 +382,16 @@ inline int32_t DecodeBytes16(const uint8_t* p, int32_t max, uint32_t w, unichar*
     return i;
 }
 
-// Unicode mode, eight pairs at a time while none defines a window or is a noncharacter.
-inline int32_t DecodePairs8(const uint8_t* p, int32_t maxPairs, unichar* o) {
+// Unicode mode, eight pairs at a time while none defines a window, is a noncharacter or (in
+// the terminated form) is the terminating pair.
+template <bool kTerminated>
+ORV_NO_ASAN int32_t DecodePairs8(const uint8_t* p, int32_t maxPairs, unichar* o) {
     int32_t i = 0;
-    for (; i + 8 <= maxPairs; i += 8) {
+    for (; i + 8 <= maxPairs && (!kTerminated || PageSafe(p + 2 * i)); i += 8) {
         const __m128i u = Swap16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i)));
         __m128i bad = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(int16_t(0xF000))), _mm_set1_epi16(int16_t(0xE000)));
         bad = _mm_or_si128(bad, _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7FFD)));
+        if (kTerminated) bad = _mm_or_si128(bad, _mm_cmpeq_epi16(u, _mm_setzero_si128()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), u);
         if (const int m = _mm_movemask_epi8(bad)) {
             i += __builtin_ctz(m) / 2;
@@ -390,8 +404,8 @@ inline int32_t DecodePairs8(const uint8_t* p, int32_t maxPairs, unichar* o) {
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
 
 // The shared decoder. Counted: stops at `end`. Terminated: stops at a 0x00 byte in single-byte
-// mode or a 00 00 pair in Unicode mode, and never reads more than one byte past a zero byte that
-// may be the terminator (the form always carries one more 0x00 after it).
+// mode or a 00 00 pair in Unicode mode; a quote or pair that starts at a zero byte reads one byte
+// more, which the form always has (one more 0x00 follows the terminator).
 template <bool kTerminated>
 int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* end, int32_t* count,
                const uint8_t** stop) {
@@ -402,9 +416,9 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
     for (;;) {
         // Single-byte mode.
         for (;;) {
-            if (!kTerminated && w <= 0xFF00 && end - p >= 16 && *p >= 0x20) {
-                const int32_t max = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
-                const int32_t done = DecodeBytes16(p, max, w, dst + o);
+            if (w <= 0xFF00 && (kTerminated || end - p >= 16) && *p >= 0x20) {
+                const int32_t max = kTerminated || int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
+                const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
                 p += done;
                 o += done;
             }
@@ -477,9 +491,9 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
         }
         // Unicode mode.
         for (;;) {
-            if (!kTerminated && end - p >= 16 && (p[0] & 0xF0) != 0xE0) {
-                const int32_t pairs = int32_t(end - p) / 2;
-                const int32_t done = DecodePairs8(p, pairs < room - o ? pairs : room - o, dst + o);
+            if ((kTerminated || end - p >= 16) && (p[0] & 0xF0) != 0xE0) {
+                const int32_t pairs = kTerminated ? room - o : int32_t(end - p) / 2;
+                const int32_t done = DecodePairs8<kTerminated>(p, pairs < room - o ? pairs : room - o, dst + o);
                 p += 2 * done;
                 o += done;
             }
