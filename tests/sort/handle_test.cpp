@@ -414,6 +414,11 @@ TEST_F(ShippedTables, DictionaryOrders) {
     std::u16string alphabet = u"абвгдежзийклмнопрстуфхцчшщъыьэюя";
     for (size_t i = 1; i < alphabet.size(); ++i) EXPECT_LT(P(ru, alphabet[i - 1]), P(ru, alphabet[i]));
     EXPECT_EQ(P(ru, u'ё'), P(ru, u'е'));
+    // decomposed letters that the default contractions weigh sort with their precomposed forms
+    for (auto [pre, dec] : {std::pair<std::u16string, std::u16string>{u"й", u"и\u0306"},
+                            {u"Й", u"И\u0306"}, {u"ї", u"і\u0308"}, {u"ё", u"е\u0308"}})
+        EXPECT_EQ(unisort_DataCompare(ru, U(pre), int32_t(pre.size()), U(dec), int32_t(dec.size())), 0)
+            << int(pre[0]);
     EXPECT_GT(P(ru, u'ђ'), P(ru, u'я'));
     // Cyrillic before Latin
     EXPECT_LT(P(cy, u'я'), P(cy, u'a'));

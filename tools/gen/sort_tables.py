@@ -10,7 +10,8 @@ kMandarin) for the pinyin order.
 
 Orders:
 - rusdict: the Russian alphabet in sequence (ё as е with a diaeresis), the other Cyrillic letters
-  after я;
+  after я; the letters that the default contractions weigh (й, ї, ӑ, ...) keep those weights, so
+  that their decomposed forms sort with them;
 - cyrdict: Cyrillic letters before Latin ones (the Latin letters move above every script);
 - turdict: the Turkish alphabet (ç ğ ı ö ş ü are letters of their own; I is the capital of ı and
   İ that of i);
@@ -79,14 +80,31 @@ def free_between(used, lo, hi):
     sys.exit('no free primary between %04X and %04X' % (lo, hi))
 
 
+# Primaries of the default contractions of Cyrillic letters with marks: a decomposed letter gets
+# them from the default contraction table whatever the file says, so the precomposed letters keep
+# them too and no other letter takes them.
+CYRILLIC_CONTRACTIONS = {0x0B05, 0x0B09, 0x0B11, 0x0B35, 0x0B41, 0x0B4D, 0x0B59, 0x0B69, 0x0B71,
+                         0x0B75, 0x0BB9, 0x0BC1, 0x0BED, 0x0BF5, 0x0BF9, 0x0BFD, 0x0C39, 0x0C65,
+                         0x0C79, 0x0CA9}
+
+
 def rusdict(table):
     russian = [0x0430 + i for i in range(32)]  # а..я
     pages = pages_of(table, {0x04})
-    base = prim(table[0x0430])
-    cyr = sorted(set(prim(w) for c, w in pages.items() if 0x0B01 <= prim(w) < 0x0CB5))
-    rus = [prim(table[c]) for c in russian]
-    order = rus + [p for p in cyr if p not in rus]
-    remap = {p: base + i for i, p in enumerate(order)}
+    short_i = prim(table[0x0439])  # й, a contraction of и and the breve
+    cyr = sorted(set(prim(w) for c, w in pages.items() if 0x0B01 <= prim(w) < 0x0CB5) -
+                 CYRILLIC_CONTRACTIONS)
+    rus = [prim(table[c]) for c in russian if prim(table[c]) != short_i]
+    before = rus[:rus.index(prim(table[0x0438])) + 1]  # а..и
+    after = rus[len(before):] + [p for p in cyr if p not in rus]
+    remap = {}
+    free = [x for x in range(0x0B01, 0x0CB5) if x not in CYRILLIC_CONTRACTIONS]
+    lows = [x for x in free if x < short_i]
+    highs = [x for x in free if x > short_i]
+    for p, x in zip(before, lows):
+        remap[p] = x
+    for p, x in zip(after, highs):
+        remap[p] = x
     out = {}
     for c, w in pages.items():
         out[c] = with_prim(w, remap[prim(w)]) if prim(w) in remap else w
