@@ -218,6 +218,27 @@ TEST(Gb18030Peer, FourByteCodes) {
     EXPECT_EQ(0, bad);
 }
 
+// Record 49 reads EUC-JP through the CP932 variant table: every JIS X 0208 pair decodes as
+// Python's cp932 decodes the Shift-JIS code of the same row and cell.
+TEST(EucJpPeer, Record49DecodesLikeCp932) {
+    const Peer& peer = LoadPeer("cp932", "81-9F,E0-FC");
+    Conv h(49);
+    ASSERT_EQ(ORV_OK, h.rc());
+    int bad = 0;
+    for (uint32_t row = 1; row <= 94; ++row) {
+        for (uint32_t cell = 1; cell <= 94; ++cell) {
+            uint32_t s1 = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
+            uint32_t s2 = row % 2 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
+            int32_t want = peer.dec.at(s1 << 8 | s2);  // -1 where cp932 has no character
+            auto o = Decode(h.get(), std::string{char(0xA0 + row), char(0xA0 + cell)});
+            bool ok = want >= 0 ? o.rc == ORV_OK && o.units == std::u16string(1, char16_t(want))
+                                : o.rc == ORV_E_CONV_SUBSTITUTED;
+            if (!ok && ++bad <= 10) ADD_FAILURE() << "row " << row << " cell " << cell << " rc " << o.rc;
+        }
+    }
+    EXPECT_EQ(0, bad);
+}
+
 // The user-defined areas of the PUA variants, against the peers that map them.
 TEST(PuaPeer, Cp936PuaAgainstGb18030) {
     const Peer& peer = LoadPeer("gb18030", "81-FE");
