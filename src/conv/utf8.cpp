@@ -24,44 +24,71 @@ namespace {
 inline void EncodeFast(uint8_t* dst, int32_t limit, const unichar*& s, int32_t& n) {
     while (limit - n >= 8) {
         uint32_t c = *s;
-        if (c < 0x80) {
-            if (c == 0) return;
+        if (c - 1 < 0x7FF) {
 #if ORV_WIDE_LOADS
-            if (WideLoadSafe(s, 16)) {
+            if (limit - n >= 16 && WideLoadSafe(s, 16)) {
                 const __m128i zero = _mm_setzero_si128();
-                // 16 ASCII units (nonzero) at once while they last.
-                while (limit - n >= 16 && WideLoadSafe(s, 32)) {
-                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
-                    // All below 0x80 (no bit of 0xFF80 in either) and none 0.
-                    __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
-                    __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF || _mm_movemask_epi8(nul))
-                        break;
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(a, b));
-                    s += 16;
-                    n += 16;
-                }
-                if (limit - n < 8 || !WideLoadSafe(s, 16)) continue;
-                // 8 units at once: store them packed, keep the ASCII prefix (at least c).
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-                __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
-                __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), ascii);
-                uint32_t bad = ~uint32_t(_mm_movemask_epi8(good)) & 0xFFFF;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(v, v));
-                int take = bad ? __builtin_ctz(bad) >> 1 : 8;
-                s += take;
-                n += take;
-                continue;
+                __m128i nul = _mm_cmpeq_epi16(v, zero);
+                __m128i small = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))), zero);
+                if (_mm_movemask_epi8(_mm_andnot_si128(nul, small)) == 0xFFFF) {
+                    __m128i isTwo = _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F));
+                    if (!_mm_movemask_epi8(isTwo)) {
+                        // 8 ASCII units, then 16 at a time while they last.
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(v, v));
+                        s += 8;
+                        n += 8;
+                        while (limit - n >= 16 && WideLoadSafe(s, 32)) {
+                            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+                            __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+                            __m128i z = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+                            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF || _mm_movemask_epi8(z))
+                                break;
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(a, b));
+                            s += 16;
+                            n += 16;
+                        }
+                        continue;
+                    }
+                    // 8 units of one or two bytes (words with spaces): each unit's bytes as a
+                    // 16-bit word, stored at the running sum of the lengths before it.
+                    __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+                    __m128i trail = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x3F)), 8),
+                                                 _mm_set1_epi16(short(0x8000)));
+                    __m128i w = _mm_or_si128(_mm_and_si128(isTwo, _mm_or_si128(lead, trail)),
+                                             _mm_andnot_si128(isTwo, v));
+                    __m128i len = _mm_sub_epi16(_mm_set1_epi16(1), isTwo);
+                    __m128i sum = _mm_add_epi16(len, _mm_slli_si128(len, 2));
+                    sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 4));
+                    sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 8));
+                    __m128i off = _mm_sub_epi16(sum, len);
+                    uint8_t* d = dst + n;
+#define ORV_PUT(k)                                                                  \
+    {                                                                               \
+        uint16_t word = uint16_t(_mm_extract_epi16(w, k));                          \
+        std::memcpy(d + _mm_extract_epi16(off, k), &word, 2);                       \
+    }
+                    ORV_PUT(0) ORV_PUT(1) ORV_PUT(2) ORV_PUT(3) ORV_PUT(4) ORV_PUT(5) ORV_PUT(6) ORV_PUT(7)
+#undef ORV_PUT
+                    n += _mm_extract_epi16(sum, 7);
+                    s += 8;
+                    continue;
+                }
             }
 #endif
-            dst[n++] = uint8_t(c);
-            ++s;
-        } else if (c < 0x800) {
-            uint16_t w = uint16_t((0xC0 | (c >> 6)) | ((0x80 | (c & 0x3F)) << 8));
+            // One or two bytes without a branch on which (words with spaces mix both).
+            uint32_t two = (0xC0 | (c >> 6)) | ((0x80 | (c & 0x3F)) << 8);
+            uint32_t isTwo = (c + 0xFF80) >> 16;  // 1 from U+0080 up (c is below U+0800 here)
+            uint32_t mask = 0u - isTwo;
+            uint16_t w = uint16_t(c ^ ((c ^ two) & mask));
             std::memcpy(dst + n, &w, 2);
-            n += 2;
+            n += int32_t(1 + isTwo);
             ++s;
+            continue;
+        }
+        if (c == 0) {
+            return;
         } else if (c - 0xD800 >= 0x800) {
             if (c >= 0xFFFE) return;
 #if ORV_WIDE_LOADS
@@ -122,23 +149,62 @@ inline void EncodeFast(uint8_t* dst, int32_t limit, const unichar*& s, int32_t& 
 inline void DecodeFast(unichar* dst, int32_t dstSize, const uint8_t*& s, int32_t& n, bool& overlong) {
     while (dstSize - n >= 17) {
         uint32_t b = *s;
-        if (b < 0x80) {
-            if (b == 0) return;
+        if (b - 1 < 0xDF) {
 #if ORV_WIDE_LOADS
             if (WideLoadSafe(s, 16)) {
+                // 16 bytes of ASCII and two-byte characters: masks of the byte kinds say whether
+                // the block is well formed and ends on a character boundary.
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
                 const __m128i zero = _mm_setzero_si128();
-                uint32_t bad = uint32_t(_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(v, zero));
-                int take = bad ? __builtin_ctz(bad) : 16;
-                s += take;
-                n += take;
-                continue;
+                uint32_t high = uint32_t(_mm_movemask_epi8(v));
+                uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+                if ((high | nul) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(v, zero));
+                    s += 16;
+                    n += 16;
+                    continue;
+                }
+                // As signed bytes: trail bytes 0x80..0xBF are below -64, leads C2..DF in -62..-33.
+                uint32_t trail = uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+                uint32_t lead = uint32_t(_mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
+                uint32_t ascii = ~(high | nul) & 0xFFFF;
+                if ((ascii | lead | trail) == 0xFFFF && trail == ((lead << 1) & 0xFFFF) && !(lead & 0x8000)) {
+                    __m128i next = _mm_srli_si128(v, 1);
+                    alignas(16) uint16_t val[16];
+                    for (int half = 0; half < 2; ++half) {
+                        __m128i b16 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                        __m128i n16 = half ? _mm_unpackhi_epi8(next, zero) : _mm_unpacklo_epi8(next, zero);
+                        __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b16, _mm_set1_epi16(0x1F)), 6),
+                                                   _mm_and_si128(n16, _mm_set1_epi16(0x3F)));
+                        __m128i isLead = _mm_cmpgt_epi16(b16, _mm_set1_epi16(0xBF));
+                        __m128i out = _mm_or_si128(_mm_and_si128(isLead, two), _mm_andnot_si128(isLead, b16));
+                        _mm_store_si128(reinterpret_cast<__m128i*>(val + 8 * half), out);
+                    }
+                    uint32_t starts = ~trail & 0xFFFF;
+                    unichar* d = dst + n;
+                    int32_t k = 0;
+                    for (; starts; starts &= starts - 1) d[k++] = val[__builtin_ctz(starts)];
+                    n += k;
+                    s += 16;
+                    continue;
+                }
             }
 #endif
-            dst[n++] = unichar(b);
-            ++s;
+            if (b < 0x80) {
+                dst[n++] = unichar(b);
+                ++s;
+                continue;
+            }
+            uint32_t t = s[1];
+            if (b < 0xC2 || !IsTrail(uint8_t(t))) return;
+            dst[n++] = unichar(((b & 0x1F) << 6) | (t & 0x3F));
+            s += 2;
+            continue;
+        }
+        if (b == 0) {
+            return;
         } else if (ORV_WIDE_LOADS && (b & 0xF0) == 0xE0 && WideLoadSafe(s, 16)) {
             // Four three-byte characters in 12 bytes, checked with two masks, or one of them.
             uint64_t w0;
@@ -163,12 +229,6 @@ inline void DecodeFast(unichar* dst, int32_t dstSize, const uint8_t*& s, int32_t
             overlong |= v < 0x800;
             dst[n++] = unichar(v);
             s += 3;
-        } else if ((b & 0xE0) == 0xC0) {
-            uint32_t t = s[1];
-            if (!IsTrail(uint8_t(t))) return;
-            overlong |= b < 0xC2;
-            dst[n++] = unichar(((b & 0x1F) << 6) | (t & 0x3F));
-            s += 2;
         } else if ((b & 0xF0) == 0xE0) {
             uint32_t t1 = s[1];
             if (!IsTrail(uint8_t(t1))) return;

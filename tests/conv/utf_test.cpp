@@ -107,6 +107,46 @@ TEST(Utf8, ThreeByteRuns) {
     }
 }
 
+TEST(Utf8, TwoByteRunsAndOverlongForms) {
+    // Runs long enough for the block paths, with what must stop or mark them inside.
+    struct Case {
+        Bytes src;
+        int32_t rc;
+        std::u16string out;
+    } cases[] = {
+        {{0xD0, 0xB0, 0xD0, 0xB1, 0xD0, 0xB2, 0xC1, 0x81, 0xD0, 0xB3, 0xD0, 0xB4, 0xD0, 0xB5, 0xD0, 0xB6}, -5,
+         u"\u0430\u0431\u0432A\u0433\u0434\u0435\u0436"},
+        {{0xD0, 0xB0, 0xD0, 0xB1, 0xD0, 0xB2, 0xD0, 0xB3, 0xD0, 0xB4, 0xD0, 0xB5, 0xD0, 0xB6, 0xD0, 0xB7}, 8,
+         u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437"},
+        {{0xD0, 0xB0, 0xD0, 0xB1, 0xD0, 0x41, 0xD0, 0xB3, 0xD0, 0xB4}, -1, u"\u0430\u0431"},
+        {{0xE0, 0x80, 0x80, 0xE4, 0xB8, 0x80, 0xE4, 0xB8, 0x80, 0xE4, 0xB8, 0x80, 0xE4, 0xB8, 0x80}, -5,
+         std::u16string({char16_t(0), u'\u4E00', u'\u4E00', u'\u4E00', u'\u4E00'})},
+        {{0xE4, 0xB8, 0x80, 0xE4, 0xB8, 0x80, 0xE4, 0x38, 0x80, 0xE4, 0xB8, 0x80, 0x41, 0x41}, -1, u"\u4E00\u4E00"},
+    };
+    for (const auto& c : cases) {
+        Bytes src = c.src;
+        src.insert(src.end(), {0, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41});
+        unichar dst[64];
+        EXPECT_EQ(uniutf8_unistrFromUTF8(dst, 64, src.data(), nullptr), c.rc);
+        EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(dst), c.out.size()), c.out);
+        EXPECT_EQ(dst[c.out.size()], 0);
+    }
+#ifdef ORV_HAVE_ICU
+    // Encoding: a two-byte run broken by an ASCII letter, a three-byte unit and a pair.
+    std::u16string text = u"\u0430\u0431\u0432\u0433\u0434a\u0435\u0436\u4E00\u0437\u0438\u0439\u043A";
+    text += std::u16string({char16_t(0xD83D), char16_t(0xDE00)});
+    text += u"\u043B\u043C\u043D\u043E\u043F";
+    uint8_t out[96];
+    int32_t n = uniutf8_unistrToUTF8(out, 96, U(text), nullptr);
+    char expect[96];
+    int32_t en = 0;
+    UErrorCode ec = U_ZERO_ERROR;
+    u_strToUTF8(expect, 96, &en, reinterpret_cast<const UChar*>(text.c_str()), -1, &ec);
+    ASSERT_EQ(n, en);
+    EXPECT_EQ(std::memcmp(out, expect, n), 0);
+#endif
+}
+
 TEST(Utf8, EncodeWithCharacterLimit) {
     std::u16string src = Units({'a', 0xD83D, 0xDE00, 'b'});
     uint8_t dst[16];
