@@ -165,8 +165,11 @@ inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const uni
     while (k < n && s1[k] == s2[k] && (!kTerminated || s1[k] != 0)) ++k;
     *identical = kTerminated ? s1[k] == 0 && s2[k] == 0 : k == n1 && k == n2;
     while (k > 0) {
+        // A mark before the point was folded into an earlier step, which may still reach past
+        // the point (a reordering vowel takes the consonant after its marks): back off over it.
         if ((k < n1 && FoldsIntoPrevious(s1[k])) || (k < n2 && FoldsIntoPrevious(s2[k])) ||
-            ReachesNext(h, s1[k - 1]) || (k >= 2 && StartsContraction(h, s1[k - 2])))
+            ReachesNext(h, s1[k - 1]) || FoldsIntoPrevious(s1[k - 1]) ||
+            (k >= 2 && StartsContraction(h, s1[k - 2])))
             --k;
         else
             break;
