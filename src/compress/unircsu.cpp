@@ -11,7 +11,7 @@ constexpr uint8_t kUnicode = 0x0F;
 constexpr uint32_t kInitialWindow = 0x0080;
 
 // Bytes 0x00, 0x09, 0x0A, 0x0C, 0x0D and 0x20..0x7F stand for themselves in single-byte mode.
-inline bool IsDirect(uint32_t c) {
+constexpr bool IsDirect(uint32_t c) {
     return c >= 0x20 ? c < 0x80 : ((0x3601u >> c) & 1) != 0;
 }
 inline bool InWindow(uint32_t c, uint32_t w) { return c - w < 0x80; }
@@ -401,6 +401,26 @@ ORV_NO_ASAN int32_t DecodePairs8(const uint8_t* p, int32_t maxPairs, unichar* o)
     return i;
 }
 
+// Byte classes of single-byte mode, for the counted and the terminated form (where 0x00 ends).
+constexpr uint8_t kClassWindow = 0, kClassDirect = 1, kClassQuote = 2, kClassOther = 3;
+constexpr auto kByteClass = [] {
+    struct T {
+        uint8_t v[256];
+        constexpr const uint8_t& operator[](size_t i) const { return v[i]; }
+    };
+    struct Both {
+        T t[2];
+        constexpr const T& operator[](bool terminated) const { return t[terminated]; }
+    } r{};
+    for (int terminated = 0; terminated < 2; ++terminated)
+        for (int b = 0; b < 256; ++b)
+            r.t[terminated].v[b] = b >= 0x80                       ? kClassWindow
+                                   : b == kQuote                   ? kClassQuote
+                                   : IsDirect(uint32_t(b)) && !(terminated && b == 0) ? kClassDirect
+                                                                   : kClassOther;
+    return r;
+}();
+
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
 
 // The shared decoder. Counted: stops at `end`. Terminated: stops at a 0x00 byte in single-byte
@@ -416,11 +436,33 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
     for (;;) {
         // Single-byte mode.
         for (;;) {
-            if (w <= 0xFF00 && (kTerminated || end - p >= 16) && *p >= 0x20) {
-                const int32_t max = kTerminated || int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
-                const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
-                p += done;
-                o += done;
+            // Window bytes, direct bytes and quoted units as one stream without a branch on which
+            // comes next (text of several scripts alternates them); anything else, or a quote that
+            // defines a window or is invalid, leaves for the careful steps below. Each step reads
+            // three bytes: the counted form keeps three in hand, the terminated form has them (a
+            // terminator is followed by one more 0x00, and a zero byte stops the loop).
+            int plain = 0;
+            while ((kTerminated || end - p >= 3) && o < room) {
+                const uint32_t b = p[0];
+                const uint32_t cls = kByteClass[kTerminated][b];
+                if (cls == kClassOther) break;
+                const uint32_t quoted = (uint32_t(p[1]) << 8) | p[2];
+                const uint32_t windowed = (w + b - 0x80) & 0xFFFF;
+                // The step length comes from the byte itself, not from the table: the next load
+                // waits on it.
+                const bool quote = b == kQuote;
+                const uint32_t u = quote ? quoted : b >= 0x80 ? windowed : b;
+                if ((quote & (((quoted >> 12) == 0xE) | (kTerminated & (quoted == 0)))) | (u >= 0xFFFE)) break;
+                dst[o++] = unichar(u);
+                p += quote ? 3 : 1;
+                plain = quote ? 0 : plain + 1;
+                if (plain == 4 && w <= 0xFF00 && (kTerminated || end - p >= 16)) {  // a long run: 16 at a time
+                    const int32_t max = kTerminated || int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
+                    const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
+                    p += done;
+                    o += done;
+                    plain = 0;
+                }
             }
             if (!kTerminated && p == end) goto done;
             const uint32_t b = *p;
