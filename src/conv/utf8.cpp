@@ -453,23 +453,26 @@ ORV_API int32_t uniutf8_nextChar(uint8_t* dst, uint32_t dstSize, const uint8_t* 
     const uint8_t* stop;
     int32_t rc = uniutf8_unistrNFromUTF8(buf, 3, src, 4, &stop);
     if (rc == -1) return -1;
-    int32_t count = 0;
-    while (count < 2 && buf[count]) ++count;
-    if (count == 1) {
-        if (buf[0] >= 0xFFFD) return -3;
-        ++buf[0];
-    } else if (count == 2) {
-        if (buf[1] < 0xDFFF) {
-            ++buf[1];
-        } else if (buf[0] < 0xDBFF) {
+    // More than two units in the 4 bytes (-2): the first two are encoded as they are.
+    if (rc != -2) {
+        int32_t count = 0;
+        while (count < 2 && buf[count]) ++count;
+        if (count == 1) {
+            if (buf[0] >= 0xFFFD) return -3;
             ++buf[0];
-            buf[1] = 0xDC00;
+        } else if (count == 2) {
+            if (buf[1] < 0xDFFF) {
+                ++buf[1];
+            } else if (buf[0] < 0xDBFF) {
+                ++buf[0];
+                buf[1] = 0xDC00;
+            } else {
+                return -4;
+            }
         } else {
-            return -4;
+            buf[0] = 1;  // empty source
+            buf[1] = 0;
         }
-    } else {
-        buf[0] = 1;
-        buf[1] = 0;
     }
     buf[2] = 0;
     return uniutf8_unistrToUTF8(dst, int32_t(dstSize > INT32_MAX ? INT32_MAX : dstSize), buf, nullptr);

@@ -151,7 +151,9 @@ TEST_F(Engines, DecodersFollowTheContract) {
         unichar dst[16];
         const uint8_t* stop = nullptr;
         int32_t written = -7;
+        const auto allocs = orvtest::Counters().allocs;
         EXPECT_EQ(uniconv_unistreamFromS(h.h, dst, c.dstSize, src.data(), &stop, &written), c.rc) << c.what;
+        EXPECT_EQ(orvtest::Counters().allocs, allocs) << c.what;
         EXPECT_EQ(orvtest::FromUnits(dst), c.out) << c.what;
         EXPECT_EQ(written, c.written) << c.what;
         EXPECT_EQ(size_t(stop - src.data()), c.stop) << c.what;

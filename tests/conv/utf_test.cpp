@@ -272,6 +272,7 @@ TEST(Utf8, NextChar) {
         {{}, 1, "01 "},
         {{0xED, 0x9F, 0xBF}, 3, "ED A0 80 "},  // U+D7FF -> lone D800
         {{0x80}, -1, nullptr},
+        {{'a', 'b', 'c', 'd'}, 2, "61 62 "},  // more than two units: the first two unchanged
     };
     for (const auto& c : cases) {
         Bytes src = c.src;

@@ -1,5 +1,6 @@
 // Single-byte engines: 7-bit and 8-bit encoders, the byte decoder, the generic table-driven
-// single-byte encoder and decoder, and the built-in host (EBCDIC) single-byte engines.
+// single-byte encoder and decoder, the built-in host (EBCDIC) single-byte engines, and the
+// UTF-8 engine (the string transforms of utf8.cpp under the conversion contract).
 #include <cstring>
 
 #include "conv/engine.h"
