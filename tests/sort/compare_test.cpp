@@ -258,6 +258,7 @@ TEST(Compare, SharedPrefixesEndingInsideAStep) {
         {45, u"e\u0301\u0302", u"e\u0301\u0300"}, {45, u"a\u0302\u0301", u"a\u0302\u0300"},
         {45, u"xa\u0301", u"xa"},      {45, u"\u0438\u0306", u"\u0438\u0308"},
         {0, u"\u0E40\u0E01", u"\u0E40\u0E02"}, {0, u"\u0E40\u0E01", u"\u0E40"},
+        {0, u"\u0E40\u0E48\u0E01", u"\u0E40\u0E48"},  // the vowel's step takes its mark too
         {45, u"\U00020000", u"\U00020001"}, {45, u"\U00020000", std::u16string(1, char16_t(0xD840))},
         {45, u"\uFF76\uFF9E", u"\uFF76\uFF9F"}, {45, u"\u0DD9\u0DCF\u0DCA", u"\u0DD9\u0DCF"},
         {45, u"ab-c", u"ab-d"},         {45, u"ab-", u"ab"},          {258, u"cote\u0301", u"cote\u0300"},
