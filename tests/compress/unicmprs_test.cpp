@@ -158,6 +158,29 @@ TEST(Unicmprs, ExpandLimitsAndMalformedInput) {
     EXPECT_EQ(3, unicmprs_strLength(headerless.data()));
 }
 
+// Random compressed strings, heavy in markers, short headers and zero bytes: the results are the
+// stated ones and the expander and the length agree on every string they both accept.
+TEST(Unicmprs, RandomCompressedStrings) {
+    compresstest::Rng rng{7};
+    const unichar favourites[] = {0xFFFF, 0x0006, 0x0009, 0xFF07, 0x0107, 0x4142, 0x0000, 0x4100, 0x00FF, 'a'};
+    for (int round = 0; round < 20000; ++round) {
+        Units z;
+        for (uint32_t i = 0, len = rng.Below(20); i < len; ++i)
+            z.push_back(rng.Below(3) ? favourites[rng.Below(10)] : unichar(rng.Below(0x10000)));
+        z.push_back(0);
+        z.resize(z.size() + 16, 0);  // a cut run of another block would read its declared units
+        const int32_t size = int32_t(rng.Below(40));
+        Units out(size_t(size > 0 ? size : 1), 0x5555);
+        const unichar* err = nullptr;
+        const int32_t r = unicmprs_strExpand(out.data(), size, z.data(), &err);
+        ASSERT_TRUE(r >= 1 || r == -1 || r == -2) << r;
+        if (r >= 1) {
+            ASSERT_LE(r, size);
+            ASSERT_EQ(r, unicmprs_strLength(z.data()));
+        }
+    }
+}
+
 TEST(Unicmprs, InPlaceMatchesSeparateBuffer) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         Units text = compresstest::MakeText(seed, 1 + seed % 97 * 3, false, true);

@@ -337,6 +337,41 @@ TEST(Unircsu, SameBytesAsThePlainEncoder) {
     }
 }
 
+// Random streams, heavy in tags, window definitions and zero bytes, each in a buffer of exactly
+// its size: every result is one of the stated ones, errPos lies inside the stream, the counted
+// expander never writes more than dstSize - 1 units, and the terminated reader stays inside.
+TEST(Unircsu, RandomStreamsStayInside) {
+    compresstest::Rng rng{99};
+    const uint8_t favourites[] = {0x00, 0x0E, 0x0F, 0xE0, 0xE3, 0xEF, 0xFF, 0xFE, 0x41, 0x80, 0x01, 0x20};
+    for (int round = 0; round < 20000; ++round) {
+        const uint32_t len = rng.Below(24);
+        Bytes b;
+        for (uint32_t i = 0; i < len; ++i)
+            b.push_back(rng.Below(3) ? favourites[rng.Below(sizeof favourites)] : uint8_t(rng.Below(256)));
+        const int32_t dstSize = int32_t(rng.Below(30));
+        Units dst(size_t(dstSize > 0 ? dstSize : 1) + 1, 0x5555);
+        const uint8_t* err = nullptr;
+        const int32_t r = unircsu_dataExpand(dst.data(), dstSize, b.data(), int32_t(b.size()), &err);
+        ASSERT_GE(r, -4);
+        if (r >= 0) {
+            ASSERT_LE(r, dstSize > 0 ? dstSize - 1 : 0);
+        } else {
+            ASSERT_TRUE(err >= b.data() && err <= b.data() + b.size());
+        }
+        ASSERT_EQ(0x5555, dst[size_t(dstSize > 1 ? dstSize - 1 : 0)]);
+
+        Bytes z = b;
+        z.insert(z.end(), {0, 0, 0});  // a terminator that either mode recognises
+        const int32_t rz = unircsu_strExpand(dst.data(), dstSize, z.data(), &err);
+        ASSERT_TRUE(rz >= 1 || rz == -1 || rz == -2 || rz == -4) << rz;
+        if (rz < 0) ASSERT_TRUE(err >= z.data() && err < z.data() + z.size());
+        if (rz >= 1) ASSERT_LE(rz, dstSize);
+        const int32_t n = unircsu_strLength(z.data());
+        ASSERT_GE(n, 1);
+        if (rz >= 1) ASSERT_EQ(n, rz);
+    }
+}
+
 // Every destination size from 1 up: -1 below some minimum, from it on a stream that expands back
 // to the source; never more than 2n + 1 bytes for a source outside the window-only range.
 TEST(Unircsu, RoundTripAtEverySize) {
