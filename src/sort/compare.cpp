@@ -192,6 +192,18 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
     LevelState st;
     LevelState_Init(st, handle);
     for (;;) {
+        // Pairs of one-unit elements of the fast kind, the bulk of most texts, in a tight loop.
+        while (a.head == a.count && b.head == b.count && !AtEnd<kTerminated>(&a, a.position) &&
+               !AtEnd<kTerminated>(&b, b.position)) {
+            uint32_t f1, f2;
+            if (!FastElement(handle, a.position, a.end, &f1) ||
+                !FastElement(handle, b.position, b.end, &f2))
+                break;
+            if ((f1 ^ f2) >> 16) return (f1 >> 16) > (f2 >> 16) ? 1 : -1;
+            if (f1 != f2) CompareLower(handle, st, f1, f2);
+            ++a.position;
+            ++b.position;
+        }
         uint32_t w1 = 0, w2 = 0;
         int32_t c1 = 0, c2 = 0;
         if (Exhausted<kTerminated>(a)) {
