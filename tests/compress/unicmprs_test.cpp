@@ -168,7 +168,7 @@ TEST(Unicmprs, RandomCompressedStrings) {
         for (uint32_t i = 0, len = rng.Below(20); i < len; ++i)
             z.push_back(rng.Below(3) ? favourites[rng.Below(10)] : unichar(rng.Below(0x10000)));
         z.push_back(0);
-        z.resize(z.size() + 16, 0);  // a cut run of another block would read its declared units
+        z.resize(z.size() + 130, 0);  // a cut run outside block 0 reads its declared units (up to 128)
         const int32_t size = int32_t(rng.Below(40));
         Units out(size_t(size > 0 ? size : 1), 0x5555);
         const unichar* err = nullptr;
