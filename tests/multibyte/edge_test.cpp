@@ -45,6 +45,7 @@ const EncCase kEncCases[] = {
     {"cp932 U+E03F", 932, u"\uE03F", 8, 0, kOk, "\xF0\x80", 1},
     {"cp932 U+E757", 932, u"\uE757", 8, 0, kOk, "\xF9\xFC", 1},
     {"cp932 U+E758", 932, u"\uE758", 8, 0, kSub, "\xFC\xFC", 1},
+    {"cp932 stop at U+E758", 932, u"A\uE758", 8, 1, kSub, "A", 1},
     {"cp932 backslash through the table", 932, u"\\~", 8, 0, kOk, "\\~", 2},
     {"cp932ms3 yen sign", 55, u"\u00A5\\", 8, 0, kOk, "\\\\", 2},
     // EUC-JP through the Shift-JIS table.
@@ -134,6 +135,7 @@ const DecCase kDecCases[] = {
     {"cp932ms3 JIS-Roman", 55, "\\~", 8, 0, kOk, u"\u00A5\u203E", 2},
     {"euc-jp JIS X 0208", 7, "\xA1\xA1", 8, 0, kOk, u"\u3000", 2},
     {"euc-jp JIS X 0212 unconvertible", 7, "\x8F\xB0\xA1" "A", 8, 0, kSub, u"\uFFFD" "A", 4},
+    {"euc-jp stop at JIS X 0212, before its SS3", 7, "A\x8F\xB0\xA1", 8, 1, kSub, u"A", 1},
     {"euc-jp JIS X 0212 cut", 7, "\x8F\xB0", 8, 0, kBad, u"", 0},
     {"euc-jp SS2", 7, "\x8E\xB1", 8, 0, kOk, u"\uFF71", 2},
     {"euc-jp SS2 at the end", 7, "A\x8E", 8, 0, kBad, u"A", 1},
@@ -167,6 +169,7 @@ const DecCase kDecCases[] = {
     {"gb between ranges and planes", 48, "\x84\x31\xA5\x30", 8, 0, kSub, u"\uFFFD", 4},
     {"gb four-byte cut", 48, "A\x81\x30\x81", 8, 0, kBad, u"A", 1},
     {"gb four-byte bad third", 48, "\x81\x30\x7F\x30", 8, 0, kBad, u"", 0},
+    {"gb stop before an unconvertible four-byte code", 48, "A\x84\x31\xA5\x30", 8, 1, kSub, u"A", 1},
     {"gb 0x80", 48, "\x80", 8, 0, kBad, u"", 0},
     {"gb 0xFF", 48, "A\xFF", 8, 0, kBad, u"A", 1},
     {"gb lead at the end", 48, "\x81", 8, 0, kBad, u"", 0},
