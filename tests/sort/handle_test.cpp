@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "counting_host.h"
@@ -377,6 +378,30 @@ TEST_F(SortFiles, FailedTableAllocationPurgesIdleTablesAndRetries) {
         }
     }
     EXPECT_EQ(purgedAndLoaded, 2);  // the page index and the page data
+}
+
+TEST_F(SortFiles, ThreadsAskingForOneFileShareOneLoad) {
+    Write("rusdict", SortFile({{0x04, {0x10, {0x0B010408}}}}, 4));
+    constexpr int kThreads = 8;
+    std::vector<UnisortHandle*> handles(kThreads, nullptr);
+    std::vector<int32_t> results(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            results[i] = unisort_HandleGetById(58 + (i & 1), &request_, nullptr, nullptr, &handles[i]);
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], ORV_OK) << i;
+    ASSERT_EQ(CachedEntries(), 1);
+    EXPECT_EQ(SrtCache.head->users, kThreads);
+    EXPECT_EQ(SrtCache.head->openCount, kThreads);
+    threads.clear();
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { results[i] = unisort_HandleFree(handles[i]); });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], ORV_OK) << i;
+    EXPECT_EQ(SrtCache.head->users, 0);
+    EXPECT_EQ(SrtCache.head->openCount, 0);
 }
 
 // The shipped tables load and order as they are meant to.
