@@ -151,7 +151,10 @@ Enc Encoder::RunHere() {
                 bool windowUsed = false;
                 uint8_t* o = out + n;
                 int32_t i = pos;
-                if (w >= 0x80 && w <= 0xFF80) {
+                // Eight at a time only where a run goes on (a lone space between words of
+                // another script is cheaper one by one).
+                if (w >= 0x80 && w <= 0xFF80 && stopAt - i >= 8 &&
+                    (IsDirect(src[i + 1]) || (src[i + 1] >= 0x80 && InWindow(src[i + 1], w)))) {
                     const int32_t done = EncodeBytes8(src + i, stopAt - i, w, o, &windowUsed);
                     i += done;
                     o += done;
