@@ -116,6 +116,11 @@ TEST(Handles, UnknownAndNull) {
             << id;
     EXPECT_EQ(h, nullptr);
     EXPECT_EQ(unisort_HandleGetById(58, nullptr, nullptr, nullptr, &h), ORV_E_NULL_REQUEST);
+    I18nRequest r;
+    i18nuni_RequestSetDefaults(&r);
+    h = reinterpret_cast<UnisortHandle*>(1);
+    EXPECT_EQ(unisort_HandleGetById(-2, &r, nullptr, nullptr, &h), ORV_E_BAD_RESOURCE_NAME);
+    EXPECT_EQ(h, nullptr);  // -2 names no file of its own
     EXPECT_EQ(unisort_HandleFree(nullptr), ORV_E_NULL_COLLATION);
     EXPECT_EQ(unisort_GetCollationID(nullptr), -3);
     CollationProps p;
