@@ -19,6 +19,15 @@ How DUCET is mapped onto the 16-bit weights:
   0x00004000 and the elements go to the expansion table). The contraction starters and the
   Thai/Lao vowels get types 1 and 4; a precomposed character equal to a contraction gets the
   contraction's weight.
+
+Counts against the table the library's tailorings were written for (runs 10,805 entries, 1,418
+zero; types 0/1/2/3/4/5 = 5,891/52/1,007/1,935/10/492; expansion lengths 2..18 =
+574/352/62/15/2/1/1): the runs, types 1 and 4 and the expansions of 3 to 18 weights match. DUCET
+15 differs from the DUCET of Unicode 3.1 in details this mapping cannot recover: it leaves one
+more 3.1 character with a weight (1,417 zero entries), marks some 20 more symbols variable, splits
+9 more characters into two elements, and has fewer exact duplicates (type 5) among plain weights.
+DUCET 15 also has more distinct primaries than some script ranges hold; there the primaries are
+shared (see the notes in the output), and Latin ends at 0x0ADC, below the first Greek primary.
 """
 import os
 import re
