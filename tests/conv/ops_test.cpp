@@ -147,6 +147,19 @@ TEST_F(Ops, CustomHandles) {
     EXPECT_EQ(orvtest::Counters().locks, locks);  // freeing a custom handle takes no lock
 }
 
+TEST_F(Ops, OutOfMemoryForHandles) {
+    UniconvHandle* h = reinterpret_cast<UniconvHandle*>(1);
+    const auto live = orvtest::Counters().liveBlocks;
+    orvtest::FailAllocationAfter(1);
+    EXPECT_EQ(uniconv_HandleGetCustom(1, CustomToS, CustomFromS, nullptr, 1, &h), ORV_E_CONV_NO_MEMORY);
+    EXPECT_EQ(h, nullptr);
+    orvtest::FailAllocationAfter(1);
+    EXPECT_EQ(uniconv_HandleGet(1047, &h), ORV_E_CONV_NO_MEMORY);
+    EXPECT_EQ(h, nullptr);
+    orvtest::FailAllocationAfter(0);
+    EXPECT_EQ(orvtest::Counters().liveBlocks, live);
+}
+
 TEST(Printable, RendersUnits) {
     struct Case {
         std::u16string src;

@@ -120,6 +120,49 @@ TEST_F(TableFiles, RefusesBrokenFiles) {
     }
 }
 
+// Corrupted copies of a real table: each is refused or loads into a table the engines can run
+// over without reading outside it (the sanitizer build checks the reads).
+TEST_F(TableFiles, CorruptTablesAreRefusedOrSafe) {
+    std::vector<uint8_t> good = orvtest::ReadFileBytes(ORV_DATA_DIR "/charsets/unicode/cp1252.uct");
+    ASSERT_GT(good.size(), 2176u);
+    uint32_t seed = 2024;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::u16string text;
+    for (uint32_t c = 1; c < 0x300; ++c) text.push_back(char16_t(c));
+    std::vector<uint8_t> bytes;
+    for (int b = 1; b < 256; ++b) bytes.push_back(uint8_t(b));
+    bytes.push_back(0);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bad = good;
+        int edits = 1 + next() % 4;
+        for (int e = 0; e < edits; ++e) {
+            // Aim at the offsets, forms and indexes most of the time, anywhere otherwise.
+            uint32_t at = next() % 4 ? 80 + next() % (2176 - 80) : next() % uint32_t(bad.size());
+            bad[at] = uint8_t(next());
+        }
+        if (round % 10 == 0) bad.resize(next() % bad.size());
+        Write("bad", bad);
+        UniconvHandle* h = nullptr;
+        int32_t rc = Get("bad", &h);
+        if (rc != ORV_OK) {
+            EXPECT_TRUE(rc == ORV_E_INVALID_FILE || rc == ORV_E_FILE_TOO_SHORT || rc == ORV_E_NO_MEMORY) << rc;
+            ++refused;
+            continue;
+        }
+        ++loaded;
+        uint8_t out[1024];
+        unichar wout[512];
+        int32_t written;
+        uniconv_unistrToS(h, out, sizeof out, U(text), &written);
+        uniconv_unistrFromS(h, wout, 512, bytes.data(), &written);
+        uniconv_HandleFree(h);
+        EXPECT_EQ(uniconv_CvtCacheClear(), ORV_OK);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+}
+
 TEST_F(TableFiles, OddWordPoolKeepsLastByte) {
     Uct u;
     // Grow the FromS pool by one byte: 0x5A stays as read, nothing else moves.
