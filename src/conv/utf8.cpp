@@ -309,13 +309,13 @@ int32_t Utf8_Decode(unichar* dst, int32_t dstSize, const uint8_t* src, int32_t m
     }
     const uint8_t* s = src;
     const bool budget = maxBytes != INT32_MAX;
-    const uint8_t* end = budget ? src + (maxBytes < 0 ? 0 : maxBytes) : nullptr;
+    const ptrdiff_t limitBytes = maxBytes < 0 ? 0 : maxBytes;  // counted, so no pointer passes the text
     int32_t n = 0;
     bool overlong = false;
     int32_t result = 0;
     if (!budget) DecodeFast(dst, dstSize, s, n, overlong);
     for (;;) {
-        if (budget && s >= end) break;
+        if (budget && s - src >= limitBytes) break;
         uint32_t b = *s;
         if (b == 0) break;
         if (n + 2 > dstSize) { result = -2; break; }
@@ -331,7 +331,7 @@ int32_t Utf8_Decode(unichar* dst, int32_t dstSize, const uint8_t* src, int32_t m
         else if (b >= 0xF0 && b <= 0xF7) { len = 4; v = b & 0x07; }
         else { result = -1; break; }
         if (len == 4 && n + 3 > dstSize) { result = -2; break; }
-        if (budget && end - s < len) { result = -1; break; }
+        if (budget && limitBytes - (s - src) < len) { result = -1; break; }
         bool ok = true;
         for (int i = 1; i < len; ++i) {
             if (!IsTrail(s[i])) { ok = false; break; }
