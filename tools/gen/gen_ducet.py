@@ -375,17 +375,27 @@ def main():
         shares values when there is less room than primaries."""
         if not seq:
             return
-        anchors = [(i, fixed[p]) for i, p in enumerate(seq) if p in fixed]
+        def value(p):
+            return p[1] if isinstance(p, tuple) else fixed.get(p)
+        anchors = [(i, value(p)) for i, p in enumerate(seq) if value(p) is not None]
         if not anchors or anchors[0][0] != 0:
             anchors.insert(0, (0, lo))
         if hi is not None and anchors[-1][0] != len(seq) - 1:
             anchors.append((len(seq) - 1, hi))
+        kept = []
+        for i, v in anchors:  # an anchor out of order is dropped (its value stays reserved)
+            if kept and v <= kept[-1][1]:
+                problems.append('%s: %04X out of order' % (name, v))
+                continue
+            kept.append((i, v))
+        anchors = kept
         for i, v in anchors:
-            mapping[seq[i]] = v
+            if not isinstance(seq[i], tuple):
+                mapping[seq[i]] = v
         for k, (i, v) in enumerate(anchors):
             if k + 1 < len(anchors):
                 j, vend = anchors[k + 1]
-                inner = seq[i + 1:j]
+                inner = [p for p in seq[i + 1:j] if not isinstance(p, tuple)]
                 free = [x for x in range(v + 1, vend) if x not in reserved]
                 if len(free) < len(inner):
                     problems.append('%s: %d primaries share %d values' %
@@ -398,10 +408,24 @@ def main():
             else:
                 x = v
                 for p in seq[i + 1:]:
+                    if isinstance(p, tuple):
+                        continue
                     x += 1
                     while x in reserved:
                         x += 1
                     mapping[p] = x
+
+    # The short i (и + breve, a letter of the Russian alphabet) sorts right after и: its
+    # contraction primary is an anchor behind и. The other contraction primaries are only kept
+    # free; anchoring them all would crowd whole scripts into a few values.
+    behind = {ducet[0x0438][0][1]: {0x0B75}}
+
+    def with_contractions(seq):
+        out = []
+        for p in seq:
+            out.append(p)
+            out += [('contraction', v) for v in sorted(behind.get(p, ()))]
+        return out
 
     assign([p for p in items if group_of[p] == 'variable'], VARIABLE[0], VARIABLE[1], 'variable')
     assign([p for p in items if group_of[p] == 'symbols'], SYMBOLS[0], SYMBOLS[1], 'symbols')
@@ -414,7 +438,7 @@ def main():
             room = [x for x in range(lo, GROUPS[gi + 1][1]) if x not in reserved]
             if len(seq) > len(room):
                 hi = GROUPS[gi + 1][1] - 1   # share values rather than run into the next script
-        assign(seq, lo, hi, name)
+        assign(with_contractions(seq), lo, hi, name)
 
     # ---- secondaries ------------------------------------------------------------------------
     smap = {0: 0, 0x20: 0x20}
