@@ -194,6 +194,42 @@ TEST_F(Engines, GenericEnginesNeedTheirTable) {
     t->fromSIndex[0] = saved;
 }
 
+// The counts and telling rows of the built-in host tables.
+TEST(HostTables, CountsAndTellingRows) {
+    struct Case {
+        const uint16_t* table;
+        int mapped;
+        std::vector<std::pair<int, unichar>> rows;  // byte -> unit (0: unassigned)
+    } cases[] = {
+        {orv::kHostFromS290, 164, {{0x41, 0xFF61}, {0x4A, 0xA3}, {0x5B, 0xA5}, {0x62, 0x61}, {0x69, 0x68},
+                                   {0x81, 0xFF71}, {0xA1, 0xAF}, {0xE0, 0x24}, {0x57, 0}, {0xCA, 0}, {0xFE, 0}}},
+        {orv::kHostFromS420, 182, {{0x42, 0xFE7C}, {0x79, 0x060C}, {0xB0, 0xFEDB}, {0xC0, 0x061B}, {0xD0, 0x061F},
+                                   {0xAF, 0xFED9}, {0x45, 0}, {0xFA, 0}}},
+        {orv::kHostFromS833, 153, {{0x42, 0xFFA0}, {0xA0, 0x203E}, {0xE0, 0x20A9}, {0x41, 0}, {0x90, 0}}},
+        {orv::kHostFromS836, 101, {{0x4A, 0xA3}, {0x5B, 0xA5}, {0xA1, 0x203E}, {0xBA, 0x5B}, {0xBB, 0x5D}, {0x49, 0}}},
+        {orv::kHostFromS870, 192, {{0x42, 0xE2}, {0x44, 0x163}, {0x46, 0x103}, {0xB0, 0x2D9}, {0xBA, 0x141}}},
+        {orv::kHostFromS875, 186, {{0x41, 0x391}, {0xB1, 0x3AC}, {0xDD, 0xB7}, {0xDC, 0}, {0xFD, 0}}},
+        {orv::kHostFromS1027, 164, {{0x42, 0xFF61}, {0x5B, 0x24}, {0xA0, 0xAF}, {0xAD, 0x5B}, {0xE0, 0x5C}, {0x80, 0}}},
+        {orv::kHostFromS1047, 192, {{0x5F, 0x5E}, {0xAD, 0x5B}, {0xB0, 0xAC}, {0xBA, 0xDD}, {0xBB, 0xA8}, {0xBD, 0x5D}}},
+    };
+    for (const auto& c : cases) {
+        int mapped = 0;
+        for (int i = 0; i < 192; ++i) mapped += c.table[i] != 0;
+        EXPECT_EQ(mapped, c.mapped);
+        for (auto [b, u] : c.rows) EXPECT_EQ(c.table[b - 0x40], u) << std::hex << b;
+    }
+    for (auto [b, u] : std::vector<std::pair<int, unichar>>{{0x04, 0x9C}, {0x05, 0x09}, {0x07, 0x7F}, {0x15, 0x85}, {0x25, 0x0A}, {0x3F, 0x1A}})
+        EXPECT_EQ(orv::kHostControlTable[b], u);
+    EXPECT_EQ(orv::kHost1047ControlTable[0x15], 0x0A);
+    EXPECT_EQ(orv::kHost1047ControlTable[0x25], 0x85);
+    // The 1047 encoder table is a bijection over U+0000..U+00FF, the decoder's inverse.
+    for (int u = 1; u < 256; ++u) {
+        uint8_t b = orv::kHostToS1047[u];
+        unichar back = b < 0x40 ? orv::kHost1047ControlTable[b] : orv::kHostFromS1047[b - 0x40];
+        EXPECT_EQ(back, u);
+    }
+}
+
 // Every destination size over a text that mixes mapped runs, unmapped units and the block
 // paths: the output is the longest prefix that fits, nothing is written past dstSize.
 TEST_F(Engines, EveryDestinationSize) {
