@@ -349,9 +349,14 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
 // The terminated form has no known length: its wide loads may look past the caller's string,
 // never past the page (the bytes beyond the terminator are not used). The address checker is
 // told so; elsewhere the helpers inline as usual.
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__)
 #define ORV_NO_ASAN __attribute__((no_sanitize("address")))
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's way of saying it
+#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+#endif
+#endif
+#ifndef ORV_NO_ASAN
 #define ORV_NO_ASAN inline
 #endif
 inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
@@ -455,8 +460,11 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 // waits on it.
                 const bool quote = b == kQuote;
                 const uint32_t u = quote ? quoted : b >= 0x80 ? windowed : b;
-                if ((quote & (((quoted >> 12) == 0xE) | (kTerminated & (quoted == 0)))) | (u >= 0xFFFE)) break;
-                dst[o++] = unichar(u);
+                const bool define = quote & ((quoted >> 12) == 0xE);  // moves the window, no unit
+                if ((quote & kTerminated & (quoted == 0)) | (!define & (u >= 0xFFFE))) break;
+                dst[o] = unichar(u);
+                o += define ? 0 : 1;
+                w = define ? ((quoted & 0x0F00) << 4) | ((quoted & 0xFF) << 4) : w;
                 p += quote ? 3 : 1;
                 plain = quote ? 0 : plain + 1;
                 if (plain == 4 && w <= 0xFF00 && (kTerminated || end - p >= 16)) {  // a long run: 16 at a time

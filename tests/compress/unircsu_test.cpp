@@ -87,6 +87,11 @@ TEST(Unircsu, NulTerminatedForms) {
     EXPECT_EQ(5, unircsu_strCompress(dst.data(), 16, abc.data(), nullptr));
     EXPECT_EQ((Bytes{'a', 'b', 'c', 0, 0}), Bytes(dst.begin(), dst.begin() + 5));
     EXPECT_EQ(4, unircsu_strLength(dst.data()));
+    // One byte short: -1 at the terminator, nothing written past the buffer.
+    Bytes four(4, 0xA5);
+    const unichar* uerr = nullptr;
+    EXPECT_EQ(-1, unircsu_strCompress(four.data(), 4, abc.data(), &uerr));
+    EXPECT_EQ(abc.data() + 3, uerr);
     // Ending in Unicode mode: the terminator is a pair.
     Units cjk = {0x4E00, 0x5000, 0x6000, 0x7000, 0};
     EXPECT_EQ(12, unircsu_strCompress(dst.data(), 16, cjk.data(), nullptr));
