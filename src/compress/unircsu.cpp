@@ -47,8 +47,9 @@ inline __m128i DirectLanes(__m128i v) {
 // Units w..w+0x7F; exact while w <= 0xFF80 (the window does not wrap).
 inline __m128i WindowLanes(__m128i v, __m128i w) { return Below16(_mm_sub_epi16(v, w), 0x80); }
 
-// Single-byte mode: encodes whole groups of eight direct or window units while `max` allows;
-// returns the units done. Needs 0x80 <= w <= 0xFF80 so that window units are never direct.
+// Single-byte mode: encodes direct and window units eight at a time while `max` allows, up to
+// the first other unit; returns the units done. Needs 0x80 <= w <= 0xFF80 so that window units
+// are never direct. Bytes past the units done may be written (inside `max`).
 inline int32_t EncodeBytes8(const unichar* s, int32_t max, uint32_t w, uint8_t* o, bool* windowUsed) {
     const __m128i wv = _mm_set1_epi16(int16_t(w));
     const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
