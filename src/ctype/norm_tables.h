@@ -66,11 +66,15 @@ extern const NotFormCSuppPage kNotFormCSupp[];
 extern const int32_t kNotFormCSuppCount;
 
 extern const unichar kNormQuickBelow[5];  // by form: units 1..below-1 all copy
+extern const unichar kNormQuickRun[5][2];  // by form: units first..last-1 all copy too
 extern const uint8_t kNormQuickPageOf[256];
 extern const uint8_t kNormQuickPages[];  // pages of 256, one after another
 
-// Quick-copy class of a unit in a form: 0 slow path, 1 copy, 2 copy if the next unit copies.
+// Quick-copy class of a unit in a form: 0 slow path, 1 copy, 2 copy if the next unit copies
+// (composing forms only; the decomposing forms use one bit). Two more bits tell whether the
+// unit has an entry in the compatibility or in the canonical decompositions.
 inline constexpr int kQuickShiftNFD = 0, kQuickShiftNFKD = 2, kQuickShiftNFC = 4, kQuickShiftNFKC = 6;
+inline constexpr uint8_t kQuickHasCompat = 0x02, kQuickHasCanonical = 0x08;
 // U+0000..U+07FF (the alphabetic scripts) read the first eight pages as one flat run: one load.
 inline uint8_t NormQuickByte(unichar u) {
     return kNormQuickPages[u < 0x800 ? u : (unsigned(kNormQuickPageOf[u >> 8]) << 8) | (u & 0xFFu)];

@@ -148,51 +148,67 @@ inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool co
 
 template <int kShift>
 inline uint8_t QuickOf(unichar u) {
-    return (NormQuickByte(u) >> kShift) & 3;
+    constexpr int mask = kShift == kQuickShiftNFD || kShift == kQuickShiftNFKD ? 1 : 3;
+    return (NormQuickByte(u) >> kShift) & mask;
 }
 
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied.
 template <int kShift, bool kCompose>
-int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, unichar below) {
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, unichar below,
+                const unichar* run) {
     const int32_t limit = n - i < room ? n : i + room;
     int32_t j = i;
 #if defined(__SSE2__)
     const __m128i one = _mm_set1_epi16(1);
     const __m128i top = _mm_set1_epi16(short(below - 2));
+    const __m128i runFirst = _mm_set1_epi16(short(run[0]));
+    const __m128i runSpan = _mm_set1_epi16(short(run[1] - run[0] - 1));
+    const __m128i hangulFirst = _mm_set1_epi16(short(kHangulSBase));
+    const __m128i hangulSpan = _mm_set1_epi16(short(kHangulSCount - 1));
     const __m128i zero = _mm_setzero_si128();
 #endif
     for (;;) {
-        const int32_t start = j;
 #if defined(__SSE2__)
-        // eight units at a time while all of them lie in 1..below-1
+        // eight units at a time while all of them lie in 1..below-1 or in the form's second run
+        // (or, composing, are Hangul syllables)
         while (j + 8 <= limit) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-            __m128i over = _mm_subs_epu16(_mm_sub_epi16(v, one), top);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xFFFF) break;
+            __m128i ok = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, one), top), zero),
+                                      _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, runFirst), runSpan), zero));
+            if constexpr (kCompose)
+                ok = _mm_or_si128(ok, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, hangulFirst), hangulSpan), zero));
+            if (_mm_movemask_epi8(ok) != 0xFFFF) break;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - i)), v);
             j += 8;
         }
 #endif
-        // then blocks of four through the table, one branch per block
-        for (int r = 0; r < 4 && j + 4 <= limit; ++r) {
+        // then blocks of four through the table: all four are stored, and the first one that
+        // does not copy ends the run
+        int blocks = 0;
+        while (j + 4 <= limit) {
             const unichar u0 = src[j], u1 = src[j + 1], u2 = src[j + 2], u3 = src[j + 3];
-            if (((QuickOf<kShift>(u0) != 0) & (QuickOf<kShift>(u1) != 0) & (QuickOf<kShift>(u2) != 0) &
-                 (QuickOf<kShift>(u3) != 0)) == 0)
-                break;
+            const unsigned m = unsigned(QuickOf<kShift>(u0) != 0) | unsigned(QuickOf<kShift>(u1) != 0) << 1 |
+                               unsigned(QuickOf<kShift>(u2) != 0) << 2 | unsigned(QuickOf<kShift>(u3) != 0) << 3;
             unichar* w = out + (j - i);
             w[0] = u0;
             w[1] = u1;
             w[2] = u2;
             w[3] = u3;
+            if (m != 15) {
+                j += __builtin_ctz(~m);
+                goto done;
+            }
             j += 4;
+            if (++blocks == 4) break;  // back to the blocks of eight
         }
-        if (j == start) break;
+        if (j + 4 > limit) break;
     }
     while (j < limit && QuickOf<kShift>(src[j]) != 0) {
         out[j - i] = src[j];
         ++j;
     }
+done:
     // a composite ending in marks is kept whole only when the unit after it copies too, since a
     // following mark could reorder into it
     if constexpr (kCompose) {
@@ -211,14 +227,16 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
     const unichar below = kNormQuickBelow[kForm];
+    const unichar* run = kNormQuickRun[kForm];
     Output o{dst, dstSize, 0, -1, 0};
     int32_t i = 0;
     while (i < n) {
         unichar u = src[i];
-        if (QuickOf<kShift>(u) != 0) {
+        uint8_t q = NormQuickByte(u);
+        if (((q >> kShift) & (kCompose ? 3 : 1)) != 0) {
             if (o.len >= o.size) break;
             if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
-            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, below);
+            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, below, run);
             if (j > i) {
                 o.len += j - i;
                 o.starter = o.len - 1;
@@ -268,8 +286,12 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
             ++i;
             continue;
         } else {
-            if (kCompat && (off = DecompOfUnit(kNormCompat, u)) != 0) t = &kNormCompat;
-            if (!off) off = DecompOfUnit(kNormCanonical, u);
+            if (kCompat && (q & kQuickHasCompat)) {
+                off = DecompOfUnit(kNormCompat, u);
+                t = &kNormCompat;
+            } else if (q & kQuickHasCanonical) {
+                off = DecompOfUnit(kNormCanonical, u);
+            }
             if (!off) {
                 if (!Put(o, u, 0, 1, CccOfUnit(u), kCompose)) break;
                 ++i;
@@ -415,14 +437,22 @@ inline bool FormCStep(const unichar* s, int32_t& i, int32_t end, int32_t length)
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     int32_t i = 0;
 #if defined(__SSE2__)
-    // nothing below U+0300 is in the set: blocks of eight such units are skipped
+    // nothing in U+0000..U+02FF, U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
+    // blocks of eight such units are skipped
     const __m128i top = _mm_set1_epi16(0x2FF);
+    const __m128i midFirst = _mm_set1_epi16(0x309B);
+    const __m128i midSpan = _mm_set1_epi16(short(0xD7FF - 0x309B));
+    const __m128i highFirst = _mm_set1_epi16(short(0xE000));
+    const __m128i highSpan = _mm_set1_epi16(short(0xF8FF - 0xE000));
     const __m128i zero = _mm_setzero_si128();
     const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
     const __m128i surrogate = _mm_set1_epi16(short(0xD800));
     while (i + 8 <= length) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero)) == 0xFFFF) {
+        __m128i clear = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero),
+                                     _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, midFirst), midSpan), zero));
+        clear = _mm_or_si128(clear, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, highFirst), highSpan), zero));
+        if (_mm_movemask_epi8(clear) == 0xFFFF) {
             i += 8;
             continue;
         }

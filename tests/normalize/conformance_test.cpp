@@ -203,6 +203,33 @@ TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
                           << ") = " << Hex(got) << ", expected " << Hex(ch.expected);
     }
     EXPECT_EQ(failures, 0);
+
+    // The same cases joined into long texts, so that the block copies meet them at every offset:
+    // ASCII letters and a space between two cases neither compose nor reorder with them.
+    for (int32_t form = 1; form <= 4; ++form) {
+        std::u16string text, expected;
+        size_t joined = 0;
+        for (size_t k = 0; k < checks.size(); ++k) {
+            const Check& ch = checks[k];
+            if (ch.form != form) continue;
+            const std::u16string gap = std::u16string(u"abcdefghijklmnopqrstuvw").substr(0, k % 23) + u" ";
+            text += gap + ch.source;
+            expected += gap + ch.expected;
+            if (++joined % 500 == 0 || k + 4 >= checks.size()) {
+                std::u16string got = Normalize(text, form);
+                if (got != expected) {
+                    size_t at = 0;
+                    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+                    ADD_FAILURE() << kFormName[form] << " of a long text differs at unit " << at << ": "
+                                  << Hex(got.substr(at > 8 ? at - 8 : 0, 24)) << " vs "
+                                  << Hex(expected.substr(at > 8 ? at - 8 : 0, 24));
+                    break;
+                }
+                text.clear();
+                expected.clear();
+            }
+        }
+    }
 }
 
 TEST(NormalizeConformance, MappingsCorrectedAfter31KeepThe31Form) {

@@ -119,6 +119,10 @@ TEST(NormalizeTables, NotFormCSetIsTheFixedList) {
         const std::u16string s = Utf16(c);
         if (unictfrm_IsFormCData(P(s), int32_t(s.size())) != (in[c] ? 0 : 1) && ++wrong < 10)
             ADD_FAILURE() << "U+" << std::hex << c;
+        // and inside a longer text, at each place of a block of eight
+        const std::u16string longer = std::u16string(c % 8 + 1, u'a') + s + std::u16string(16, u'b');
+        if (unictfrm_IsFormC(P(longer)) != (in[c] ? 0 : 1) && ++wrong < 10)
+            ADD_FAILURE() << "U+" << std::hex << c << " in a longer text";
     }
     EXPECT_EQ(wrong, 0);
 }
@@ -188,5 +192,56 @@ TEST(NormalizeTables, RandomTextAgainstIcu) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Long texts of words (Latin-1 with accents, the same in NFD, Greek with tonos, Hangul syllables
+// and jamo, CJK, marks) so that the block copies, their ends and the slow path alternate.
+TEST(NormalizeTables, LongTextsAgainstIcu) {
+    const std::u16string alphabets[] = {
+        u"abcdefghijklmnopqrstuvwxyz\u00E9\u00E8\u00E0\u00E7\u00F4\u00FC\u00DF\u00F1\u00C5\u00BD\u00A0",
+        u"aeiouAEIOU\u0300\u0301\u0302\u0308\u0327\u0323\u0315",
+        u"\u03B1\u03B2\u03B3\u03B5\u03B9\u03BF\u03C2\u03C3\u03C9\u03AC\u03AD\u03AF\u03CC\u0390\u1F80\u0345\u0313",
+        u"\uAC00\uAC01\uB098\uD55C\uD7A3\u1100\u1161\u11A8\u3131\u314F",
+        u"\u4E00\u4E2D\u6587\uF900\uFA10\u3042\u304B\u3099\u30AB\uFF76\uFF9E\U0001D15E\U0001D165\U0002F800\U0001D400\U00020000",
+        u"\u0915\u093C\u0958\u0B47\u0B3E\u0627\u0644\u064B\uFEFB\uFB01\u2474\u2126\u212B",
+    };
+    const UNormalizer2* icu[5] = {nullptr};
+    UErrorCode err = U_ZERO_ERROR;
+    icu[UNICTFRM_NFC] = unorm2_getNFCInstance(&err);
+    icu[UNICTFRM_NFD] = unorm2_getNFDInstance(&err);
+    icu[UNICTFRM_NFKC] = unorm2_getNFKCInstance(&err);
+    icu[UNICTFRM_NFKD] = unorm2_getNFKDInstance(&err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    uint32_t seed = 1618;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::u16string text;
+        while (text.size() < 3000) {
+            const std::u16string& a = alphabets[round % 7 == 6 ? next(6) : round % 6];
+            uint32_t len = 1 + next(12);
+            for (uint32_t k = 0; k < len; ++k) {
+                uint32_t at = next(5) ? next(uint32_t(a.size() / 2)) : next(uint32_t(a.size()));
+                if ((a[at] & 0xFC00) == 0xDC00) --at;  // a pair is taken whole
+                text.push_back(a[at]);
+                if ((a[at] & 0xFC00) == 0xD800) text.push_back(a[at + 1]);
+            }
+            text += next(9) ? u" " : u"  \u00E9\u0327 ";
+        }
+        for (int32_t form = 1; form <= 4; ++form) {
+            std::vector<UChar> ref(text.size() * 18 + 8);
+            err = U_ZERO_ERROR;
+            int32_t n = unorm2_normalize(icu[form], reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()),
+                                         ref.data(), int32_t(ref.size()), &err);
+            ASSERT_TRUE(U_SUCCESS(err));
+            const std::u16string want(reinterpret_cast<const char16_t*>(ref.data()), size_t(n));
+            const std::u16string got = Norm(text, form);
+            size_t at = 0;
+            while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+            ASSERT_EQ(got, want) << "round " << round << " form " << form << " differs at unit " << at;
+        }
+    }
 }
 #endif

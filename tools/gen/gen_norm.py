@@ -199,18 +199,21 @@ def build(data):
     check(derived - nfc == NOT_FORM_C_OMITS, "not-form-C misses %s" % sorted(map(hex, derived - nfc)))
     check(nfc - derived == NOT_FORM_C_EXTRA, "not-form-C adds %s" % sorted(map(hex, nfc - derived)))
 
-    # quick-copy classes per form (bits 0-1 NFD, 2-3 NFKD, 4-5 NFC, 6-7 NFKC):
+    # quick-copy classes per form (bit 0 NFD, bit 2 NFKD, bits 4-5 NFC, bits 6-7 NFKC):
     # 1 = copy as it stands; 2 = copy when the next unit can be copied too (a composite whose
-    # decomposition ends in marks: a following mark could still reorder into it).
+    # decomposition ends in marks: a following mark could still reorder into it). Bit 1 tells
+    # that the unit has a compatibility entry, bit 3 that it has a canonical one.
     nfkc_not_yes = data.sets["NFKC_NO"] | data.sets["NFKC_MAYBE"] | derived
     canon_or_compat = {**canon, **compat}
     quick = [0] * 0x10000
     for u in range(1, 0x10000):
         if 0xD800 <= u <= 0xDFFF:
             continue
+        flags = (0x02 if u in compat else 0) | (0x08 if u in canon else 0)
+        quick[u] = flags
         if data.ccc.get(u, 0) != 0:
             continue
-        v = 0
+        v = flags
         if u not in canon and not is_hangul(u):
             v |= 1
         if u not in canon and u not in compat and not is_hangul(u):
@@ -226,15 +229,32 @@ def build(data):
                 v |= 2 << shift
         quick[u] = v
     check(all(quick[u] == 0x55 for u in range(1, 0x80)), "ASCII must copy in every form")
+    # the composing forms copy Hangul syllables in blocks
+    check(all((quick[u] >> 4) & 3 == 1 and (quick[u] >> 6) & 3 == 1 for u in range(0xAC00, 0xD7A4)),
+          "Hangul syllables must copy in the composing forms")
+    # the quick test skips blocks in 0000..02FF, 309B..D7FF and E000..F8FF
+    check(not any(u in nfc for u in list(range(0, 0x300)) + list(range(0x309B, 0xD800)) + list(range(0xE000, 0xF900))),
+          "the quick test's skipped ranges hold characters of the set")
     # per form, the units 1..below-1 all copy (class 1 or 2): the normalizer scans them in blocks
     below = []
-    for shift in (0, 2, 4, 6):
+    for shift, mask in ((0, 1), (2, 1), (4, 3), (6, 3)):
         b = 1
-        while (quick[b] >> shift) & 3:
+        while (quick[b] >> shift) & mask:
             b += 1
         below.append(b)
     check(below == [0xC0, 0xA0, 0x300, 0xA0], "quick-copy thresholds %s" % below)
-    return canon, compat, pairs, nfc, quick, below
+    # and a second run that copies as a whole, around a common letter above the first: Greek
+    # for NFD, NFKD and NFC, the Latin-1 letters for NFKC
+    second = []
+    for (shift, mask), anchor in zip(((0, 1), (2, 1), (4, 3), (6, 3)), (0x03B1, 0x03B1, 0x03B1, 0x00E9)):
+        lo = hi = anchor
+        check((quick[anchor] >> shift) & mask, "anchor U+%04X does not copy" % anchor)
+        while (quick[lo - 1] >> shift) & mask:
+            lo -= 1
+        while (quick[hi] >> shift) & mask:
+            hi += 1
+        second.append((lo, hi))
+    return canon, compat, pairs, nfc, quick, below, second
 
 
 # ---- output -------------------------------------------------------------------------------
@@ -395,7 +415,7 @@ def emit_bitset(out, nfc):
     out.append("const int32_t kNotFormCSuppCount = %d;" % len(supp))
 
 
-def emit_quick(out, quick, below):
+def emit_quick(out, quick, below, second):
     # the pages of U+0000..U+07FF come first and in order, so that they read as one flat run
     pages = [tuple(quick[hi << 8:(hi + 1) << 8]) for hi in range(8)]
     page_of = list(range(8)) + [0] * 248
@@ -404,12 +424,17 @@ def emit_quick(out, quick, below):
         if p not in pages:
             pages.append(p)
         page_of[hi] = pages.index(p)
-    out.append("// Quick-copy classes of a unit (bits 0-1 NFD, 2-3 NFKD, 4-5 NFC, 6-7 NFKC; 1 copy,")
-    out.append("// 2 copy when the next unit copies too): pages of 256 per high byte, the first eight")
-    out.append("// (U+0000..U+07FF) in order, the others deduplicated.")
+    out.append("// Quick-copy classes of a unit (bit 0 NFD, bit 2 NFKD, bits 4-5 NFC, bits 6-7 NFKC; 1 copy,")
+    out.append("// 2 copy when the next unit copies too; bit 1: a compatibility entry, bit 3: a canonical")
+    out.append("// entry): pages of 256 per high byte, the first eight (U+0000..U+07FF) in order, the others")
+    out.append("// deduplicated.")
     out.append("// Per form (NFC, NFD, NFKC, NFKD), every unit from 1 up to below this one copies.")
     out.append("const unichar kNormQuickBelow[5] = {0, 0x%04X, 0x%04X, 0x%04X, 0x%04X};" % (
         below[2], below[0], below[3], below[1]))
+    out.append("// Per form, a second run first..last-1 of units that all copy.")
+    order = (2, 0, 3, 1)  # NFC, NFD, NFKC, NFKD from the NFD, NFKD, NFC, NFKC order above
+    out.append("const unichar kNormQuickRun[5][2] = {{0, 0}, %s};" % ", ".join(
+        "{0x%04X, 0x%04X}" % second[k] for k in order))
     out.append("const uint8_t kNormQuickPageOf[256] = {\n%s\n};" % hexrows(page_of, "%d", 32))
     out.append("const uint8_t kNormQuickPages[%d] = {\n%s\n};" % (
         len(pages) * 256, "\n".join("    // page %d\n%s" % (k, hexrows(list(p), "0x%02X", 16)) for k, p in enumerate(pages))))
@@ -418,7 +443,7 @@ def emit_quick(out, quick, below):
 def main():
     out_path = sys.argv[1] if len(sys.argv) > 1 else OUT
     data = Data()
-    canon, compat, pairs, nfc, quick, below = build(data)
+    canon, compat, pairs, nfc, quick, below, second = build(data)
     out = []
     out.append("// Generated by tools/gen/gen_norm.py from npm @unicode/unicode-3.1.0 %s (repertoire, composition" % data.npm_version)
     out.append("// exclusions), Python %s unicodedata %s (classes, decompositions) and Debian unicode-data" % (
@@ -439,7 +464,7 @@ def main():
     out.append("")
     emit_bitset(out, nfc)
     out.append("")
-    emit_quick(out, quick, below)
+    emit_quick(out, quick, below, second)
     out.append("")
     out.append("}  // namespace orv")
     os.makedirs(os.path.dirname(out_path), exist_ok=True)
