@@ -70,6 +70,10 @@ constexpr uint32_t kHdrEncodingType = 96;
 constexpr uint32_t kHdrExpansionFactor = 104;
 constexpr uint32_t kHdrSubstitute = 108;  // 108: single byte / high byte; 109: low byte
 
+constexpr uint32_t kRow0FromSAscii = 1;
+constexpr uint32_t kRow0ToSAscii = 2;
+constexpr uint32_t kRow0FromSFull = 4;
+
 struct ConvTable {
     uint8_t header[kUctHeaderSize];  // numeric fields in host order
     uint32_t* fromSIndex;            // 256 entries
@@ -83,9 +87,10 @@ struct ConvTable {
     // pool has the other form or row 0 is absent. Part of the table's memory, freed with it.
     uint16_t* fromSRow0;             // FromS row 0 of a 16-bit pool
     uint8_t* toSRow0;                // ToS row 0 of an 8-bit pool
-    // Bit 0: fromSRow0 maps every byte 0x01..0x7F to itself; bit 1: toSRow0 every unit
-    // U+0001..U+007F to itself. Such tables convert ASCII runs 16 at a time.
-    uint32_t row0Ascii;
+    // kRow0FromSAscii: fromSRow0 maps every byte 0x01..0x7F to itself; kRow0ToSAscii: toSRow0
+    // maps U+0001..U+007F to themselves (ASCII runs go 16 at a time); kRow0FromSFull: fromSRow0
+    // maps every byte 0x01..0xFF (only the terminator needs looking for).
+    uint32_t row0Flags;
 };
 
 // Reads an opened file into table (four array pointers null on entry): 1, -457, -463 or -464;

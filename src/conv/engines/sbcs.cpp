@@ -154,6 +154,7 @@ struct Row0EncodeBlock {
 struct Row0DecodeBlock {
     const uint16_t* row;
     bool asciiSame;  // the row maps bytes 0x01..0x7F to themselves
+    bool full;       // the row maps every byte 0x01..0xFF
     static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
     static constexpr int32_t kUnits = 16;
     int32_t operator()(const uint8_t* s, unichar* d) const {
@@ -167,6 +168,19 @@ struct Row0DecodeBlock {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
                 return 16;
             }
+        }
+#endif
+#if ORV_WIDE_LOADS
+        if (full) {
+            // Only the terminator can stop the block: one compare finds it.
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) return 0;
+            for (int q = 0; q < 4; ++q) {
+                uint64_t x = 0;
+                for (int i = 0; i < 4; ++i) x |= uint64_t(row[s[4 * q + i]]) << (16 * i);
+                std::memcpy(d + 4 * q, &x, 8);
+            }
+            return 16;
         }
 #endif
         uint32_t z = 0;
@@ -239,7 +253,7 @@ int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const 
     const ConvTable* t = TableOf(handle);
     if (t->toSRow0)
         return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0EncodeBlock{t->toSRow0, (t->row0Ascii & 2) != 0});
+                           Row0EncodeBlock{t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0});
     return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
@@ -261,7 +275,8 @@ int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     const ConvTable* t = TableOf(handle);
     if (t->fromSRow0)
         return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0DecodeBlock{t->fromSRow0, (t->row0Ascii & 1) != 0});
+                           Row0DecodeBlock{t->fromSRow0, (t->row0Flags & kRow0FromSAscii) != 0,
+                                           (t->row0Flags & kRow0FromSFull) != 0});
     return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
