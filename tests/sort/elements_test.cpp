@@ -233,6 +233,31 @@ TEST(Elements, ContractionsNeverReadPastTheEnd) {
     EXPECT_EQ(First(h55.h, u"lL").elements, std::vector<uint32_t>{0x09500408});
 }
 
+TEST(Elements, PrecomposedContractionsAndTheirForms) {
+    // A precomposed letter equal to a default contraction weighs as the contraction, and so do
+    // its presentation forms (primary level).
+    Handle h(65);
+    struct Case {
+        std::u16string decomposed;
+        std::vector<char16_t> forms;
+    };
+    const Case cases[] = {
+        {u"\u0627\u0653", {0x0622, 0xFE81, 0xFE82}}, {u"\u0627\u0654", {0x0623, 0xFE83, 0xFE84}},
+        {u"\u0648\u0654", {0x0624, 0xFE85}},         {u"\u0627\u0655", {0x0625, 0xFE87}},
+        {u"\u064A\u0654", {0x0626, 0xFE89}},         {u"\u0438\u0306", {0x0439}},
+        {u"\u0E4D\u0E32", {0x0E33}},                 {u"\u0DD9\u0DCF", {0x0DDC}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> d = All(h.h, c.decomposed);
+        ASSERT_EQ(d.size(), 1u) << std::hex << unsigned(c.decomposed[0]);
+        for (char16_t f : c.forms) {
+            std::vector<uint32_t> e = All(h.h, std::u16string(1, f));
+            ASSERT_FALSE(e.empty()) << std::hex << unsigned(f);
+            EXPECT_EQ(e[0] >> 16, d[0] >> 16) << std::hex << unsigned(f);
+        }
+    }
+}
+
 TEST(Elements, MarkFolding) {
     Handle h45(45), h39(39);
     // precomposed and decomposed forms give the same element

@@ -221,7 +221,7 @@ def load_scripts():
     return sc
 
 
-def load_ducet():
+def load_ducet(sequences=None):
     d = {}
     version = None
     for line in open(ALLKEYS):
@@ -232,10 +232,12 @@ def load_ducet():
             continue
         cps, el = line.split(';')
         cps = tuple(int(x, 16) for x in cps.split())
-        if len(cps) != 1:
-            continue
         els = re.findall(r'\[([.*])([0-9A-F]+)\.([0-9A-F]+)\.([0-9A-F]+)\]', el)
-        d[cps[0]] = [(v == '*', int(p, 16), int(s, 16), int(t, 16)) for v, p, s, t in els]
+        els = [(v == '*', int(p, 16), int(s, 16), int(t, 16)) for v, p, s, t in els]
+        if len(cps) == 1:
+            d[cps[0]] = els
+        elif sequences is not None:
+            sequences[cps] = els
     return version, d
 
 
@@ -277,7 +279,8 @@ def full_decomposition(c):
 
 
 def main():
-    version, ducet = load_ducet()
+    sequences = {}
+    version, ducet = load_ducet(sequences)
     rep = load_repertoire()
     scripts = load_scripts()
     cells = [(h << 8) | l for h, f, la in RUNS for l in range(f, la + 1)]
@@ -320,6 +323,13 @@ def main():
         v, p, ss, t = base[0]
         tert = e[0][3] if len(e) == 1 else t
         shaped[c] = [[v, p, [ss[0]] + [shaped[m][0][2][0] for m in d[1:]], tert]]
+    # Nikhahit and niggahita start contractions, and a starter needs a primary of its own (a
+    # mark without one is never looked up as a starter): each sorts right after the vowel that
+    # it contracts with.
+    for c, vowel in ((0x0E4D, 0x0E32), (0x0ECD, 0x0EB2)):
+        e = shaped.get(c)
+        if e and len(e) == 1 and e[0][1] == 0:
+            shaped[c] = [[False, ducet[vowel][0][1] + 0.75, [0x20], 0x02]]
     # Georgian capitals share the primaries of the letters of the same name, as upper case.
     for c in range(0x10A0, 0x10C6):
         small = shaped.get(c + 0x30)
@@ -345,7 +355,22 @@ def main():
                 variable_p.add(p)
     for c in sorted(contracted):
         pass
-    items = sorted(first_char)
+    # A DUCET primary of its own that a precomposed contraction had (Arabic alef with madda, ...)
+    # is the contraction's primary for the other characters that carry it (presentation forms).
+    alias = {}
+    for c, w in contracted.items():
+        e = shape(ducet[c])
+        d = full_decomposition(c)
+        if (len(e) == 1 and isinstance(e[0][1], int) and e[0][1] and len(e[0][2]) == 1 and
+                e[0][1] != ducet[d[0]][0][1]):
+            alias[e[0][1]] = w >> 16
+    # So is the primary of a DUCET contraction that the default contraction table also has
+    # (Thai sara am, Lao am, Tibetan long vowels: their precomposed characters carry it).
+    for st, tail, w in CONTRACTIONS:
+        e = sequences.get((st,) + tuple(tail))
+        if e and len(e) == 1 and e[0][1] and e[0][1] != ducet[st][0][1]:
+            alias.setdefault(e[0][1], w >> 16)
+    items = sorted(p for p in first_char if p not in alias)
     group_of = {}
     last = 'Other'
     for p in items:
@@ -398,10 +423,24 @@ def main():
                 inner = [p for p in seq[i + 1:j] if not isinstance(p, tuple)]
                 free = [x for x in range(v + 1, vend) if x not in reserved]
                 if len(free) < len(inner):
-                    problems.append('%s: %d primaries share %d values' %
-                                    (name, len(inner), len(free)))
+                    # Too little room: the primaries of the characters with the highest code
+                    # points (the latest additions to a block, mostly rare letters) share the
+                    # value of the primary before them, so that the common letters stay apart.
+                    d = len(inner) - len(free)
+                    def rarity(q):  # viramas are frequent however late they came
+                        fc = first_char[inner[q]]
+                        return (U.combining(chr(fc)) == 9, -fc, q)
+                    merged = set(sorted(range(len(inner)), key=rarity)[:d])
+                    names = ' '.join('%04X' % first_char[inner[q]] for q in sorted(merged))
+                    problems.append('%s: %d primaries share %d values (%s)' %
+                                    (name, len(inner), len(free), names if d <= 12 else '...'))
+                    x = v
+                    vi = 0
                     for q, p in enumerate(inner):
-                        mapping[p] = free[q * len(free) // len(inner)] if free else v
+                        if q not in merged:
+                            x = free[vi]
+                            vi += 1
+                        mapping[p] = x
                 else:
                     for q, p in enumerate(inner):
                         mapping[p] = free[((q + 1) * (len(free) + 1)) // (len(inner) + 1) - 1]
@@ -439,6 +478,8 @@ def main():
             if len(seq) > len(room):
                 hi = GROUPS[gi + 1][1] - 1   # share values rather than run into the next script
         assign(with_contractions(seq), lo, hi, name)
+
+    mapping.update(alias)
 
     # ---- secondaries ------------------------------------------------------------------------
     smap = {0: 0, 0x20: 0x20}
