@@ -427,9 +427,9 @@ def main():
                     # points (the latest additions to a block, mostly rare letters) share the
                     # value of the primary before them, so that the common letters stay apart.
                     d = len(inner) - len(free)
-                    def rarity(q):  # viramas are frequent however late they came
-                        fc = first_char[inner[q]]
-                        return (U.combining(chr(fc)) == 9, -fc, q)
+                    def rarity(q):  # viramas are frequent however late they came, and a
+                        fc = first_char[inner[q]]  # contraction starter must keep its own
+                        return (fc in STARTERS or U.combining(chr(fc)) == 9, -fc, q)
                     merged = set(sorted(range(len(inner)), key=rarity)[:d])
                     names = ' '.join('%04X' % first_char[inner[q]] for q in sorted(merged))
                     problems.append('%s: %d primaries share %d values (%s)' %
