@@ -139,6 +139,20 @@ struct Utf8Codec : Codec {
                 if (lead >= 0xC0 && need > back + 1) end -= back + 1;
             }
         }
+        // The common case in one call: well-formed text decoded straight into the output.
+        if (end > 0 && end < size_t(INT32_MAX)) {
+            size_t base = out.size();
+            out.resize(base + end + 1);
+            const uint8_t* stop = nullptr;
+            int32_t rc = uniutf8_unistrNFromUTF8(reinterpret_cast<unichar*>(out.data() + base), int32_t(end + 1), in,
+                                                 int32_t(end), &stop);
+            if (rc >= 0) {
+                out.resize(base + size_t(rc));
+                consumed = end;
+                return Outcome::kDone;
+            }
+            out.resize(base);
+        }
         std::string piece(reinterpret_cast<const char*>(in), end);
         size_t offset = 0, bad = 0;
         std::u16string u;
@@ -158,6 +172,18 @@ struct Utf8Codec : Codec {
         return Outcome::kDone;
     }
     Outcome Encode(const std::u16string& in, std::string& out, size_t& consumed) override {
+        // Text without surrogates, U+FFFE and U+FFFF goes out in one call.
+        if (std::none_of(in.begin(), in.end(), [](char16_t c) { return (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE; }) &&
+            in.size() < size_t(INT32_MAX) / 3) {
+            size_t base = out.size();
+            out.resize(base + 3 * in.size() + 1);
+            const unichar* stop = nullptr;
+            int32_t rc = uniutf8_unistrToUTF8(reinterpret_cast<uint8_t*>(out.data() + base), int32_t(3 * in.size() + 1),
+                                              U(in), &stop);
+            out.resize(base + size_t(rc > 0 ? rc : 0));
+            consumed = in.size();
+            return Outcome::kDone;
+        }
         // A surrogate outside a pair has no UTF-8 form.
         std::u16string clean;
         for (size_t i = 0; i < in.size(); ++i) {
