@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -386,6 +387,93 @@ TEST_F(Selection, IdentifiersChooseRecordsAndTables) {
         EXPECT_EQ(h->tableRef, c.builtIn ? 0 : 1) << c.id;
         EXPECT_EQ(h->tableEntry == nullptr, c.builtIn != 0) << c.id;
         EXPECT_EQ(uniconv_HandleFree(h), ORV_OK);
+    }
+}
+
+// The 46 built-in records: identifiers, type, own identifier, built in, expansion, substitutes
+// and user-defined area, and that every engine slot is filled.
+TEST(Records, AllFortySix) {
+    struct Rec {
+        int32_t id, type, own, builtIn, expansion;
+        uint8_t sub;
+        uint16_t dbcsSub;
+        int32_t udc;
+    } recs[] = {
+        {-4, 4, -4, 1, 3, 0x1A, 0, 0},          {-2, -1, -2, 0, 1, 0x1A, 0, 0},
+        {0, 1, 0, 1, 1, 0x1A, 0, 0},            {1, 1, 1, 1, 1, 0x1A, 0, 0},
+        {819, 1, 1, 1, 1, 0x1A, 0, 0},          {6, 2, 6, 0, 2, 0x1A, 0xFCFC, 1880},
+        {7, 3, 7, 0, 2, 0x1A, 0xFCFC, 0},       {954, 3, 7, 0, 2, 0x1A, 0xFCFC, 0},
+        {8, 2, 8, 0, 2, 0x1A, 0xFCFC, 0},       {9, 3, 9, 0, 4, 0x1A, 0xFCFC, 1880},
+        {10, 2, 10, 0, 2, 0x1A, 0xFCFC, 1880},  {11, 2, 11, 0, 2, 0x1A, 0xFCFC, 1880},
+        {34, 2, 950, 0, 2, 0x1A, 0xFCFC, 1880}, {950, 2, 950, 0, 2, 0x1A, 0xFCFC, 1880},
+        {36, 2, 36, 0, 2, 0x1A, 0xAFFE, 0},     {47, 2, 47, 0, 2, 0x1A, 0xFCFC, 1880},
+        {48, 3, 48, 0, 2, 0x1A, 0xFCFC, 0},     {49, 3, 49, 0, 2, 0x1A, 0xFCFC, 0},
+        {50, 2, 50, 0, 2, 0x1A, 0xFCFC, 1880},  {52, 2, 52, 0, 2, 0x1A, 0xFCFC, 1894},
+        {53, 2, 53, 0, 2, 0x1A, 0xFCFC, 6217},  {55, 2, 55, 0, 2, 0x1A, 0xFCFC, 1880},
+        {932, 2, 932, 0, 2, 0x1A, 0xFCFC, 1880}, {936, 2, 936, 0, 2, 0x1A, 0xFCFC, 1880},
+        {949, 2, 949, 0, 2, 0x1A, 0xAFFE, 1880}, {290, 1, 290, 1, 1, 0x3F, 0, 0},
+        {420, 1, 420, 1, 1, 0x3F, 0, 0},        {833, 1, 833, 1, 1, 0x3F, 0, 0},
+        {836, 1, 836, 1, 1, 0x3F, 0, 0},        {870, 1, 870, 1, 1, 0x3F, 0, 0},
+        {875, 1, 875, 1, 1, 0x3F, 0, 0},        {1027, 1, 1027, 1, 1, 0x3F, 0, 0},
+        {1047, 1, 1047, 1, 1, 0x3F, 0, 0},      {300, 2, 300, 0, 2, 0x00, 0xFEFE, 4370},
+        {4396, 2, 4396, 0, 2, 0x00, 0xFEFE, 1880}, {834, 2, 834, 0, 2, 0x00, 0xFEFE, 1880},
+        {835, 2, 835, 0, 2, 0x00, 0xFEFE, 6204}, {837, 2, 837, 0, 2, 0x00, 0xFEFE, 1880},
+        {930, 5, 930, 0, 4, 0x3F, 0xFEFE, 4370}, {939, 5, 939, 0, 4, 0x3F, 0xFEFE, 4370},
+        {5026, 5, 5026, 0, 4, 0x3F, 0xFEFE, 1880}, {5035, 5, 5035, 0, 4, 0x3F, 0xFEFE, 1880},
+        {3000, 5, 3000, 0, 4, 0x3F, 0xFEFE, 4370}, {3001, 5, 3001, 0, 4, 0x3F, 0xFEFE, 4370},
+        {3002, 5, 3002, 0, 4, 0x3F, 0xFEFE, 1880}, {3003, 5, 3003, 0, 4, 0x3F, 0xFEFE, 1880},
+        {933, 5, 933, 0, 4, 0x3F, 0xFEFE, 1880}, {935, 5, 935, 0, 4, 0x3F, 0xFEFE, 1880},
+        {937, 5, 937, 0, 4, 0x3F, 0xFEFE, 6204},
+    };
+    std::vector<const orv::ConvEngine*> distinct;
+    for (const auto& r : recs) {
+        const orv::ConvEngine* e = nullptr;
+        ASSERT_EQ(orv::ConvEngine_Find(r.id, &e), ORV_OK) << r.id;
+        EXPECT_EQ(e->encodingType, r.type) << r.id;
+        EXPECT_EQ(e->charsetId, r.own) << r.id;
+        EXPECT_EQ(e->builtIn, r.builtIn) << r.id;
+        EXPECT_EQ(e->expansionFactor, r.expansion) << r.id;
+        EXPECT_EQ(e->substituteChar, r.sub) << r.id;
+        EXPECT_EQ(e->dbcsSubstituteChar, r.dbcsSub) << r.id;
+        EXPECT_EQ(e->udcCount, r.udc) << r.id;
+        EXPECT_EQ(e->custom | e->tableRef | e->properties, 0) << r.id;
+        EXPECT_EQ(e->tableEntry, nullptr);
+        EXPECT_NE(e->toS, nullptr) << r.id;
+        EXPECT_NE(e->fromS, nullptr) << r.id;
+        EXPECT_EQ(e->sbcsFromSTable != nullptr, r.builtIn && r.type == 1 && r.own >= 290) << r.id;
+        EXPECT_EQ(e->sbcsToSTable != nullptr, r.id == 1047) << r.id;
+        if (std::find(distinct.begin(), distinct.end(), e) == distinct.end()) distinct.push_back(e);
+    }
+    EXPECT_EQ(distinct.size(), size_t(orv::kEngineRecordCount));
+    for (int32_t id : {-5, -3, -1, 2, 37, 437, 1259, 5000}) {
+        const orv::ConvEngine* e = reinterpret_cast<const orv::ConvEngine*>(1);
+        EXPECT_EQ(orv::ConvEngine_Find(id, &e), ORV_E_CONV_NO_RECORD) << id;
+        EXPECT_EQ(e, nullptr);
+    }
+}
+
+TEST(Records, TableNames) {
+    struct Case {
+        int32_t id;
+        const char16_t* name;  // null: none
+    } cases[] = {
+        {2, u"cp850"}, {5, u"mac"}, {12, u"iso88592"}, {18, u"iso10"}, {26, u"mac_cyr"}, {45, u"mac_euro"},
+        {46, u"cp874ibm"}, {55, u"cp932ms3"}, {921, u"iso13"}, {923, u"iso15"}, {954, u"sjis"},
+        {5035, u"cp300"}, {937, u"cp835"}, {935, u"cp837"}, {37, u"cp037"}, {273, u"cp273"},
+        {1006, u"cp1006"}, {1145, u"cp1145"}, {1258, u"cp1258"}, {0, nullptr}, {1, nullptr},
+        {22, nullptr}, {25, nullptr}, {35, nullptr}, {38, nullptr}, {40, nullptr}, {56, nullptr},
+        {-2, nullptr}, {1259, nullptr}, {1139, nullptr}, {1150, nullptr}, {290, nullptr},
+    };
+    for (const auto& c : cases) {
+        unichar buf[9] = {0x7777, 0x7777, 0x7777, 0x7777, 0x7777, 0x7777, 0x7777, 0x7777, 0x7777};
+        int32_t rc = orv::ConvEngine_TableName(c.id, buf);
+        if (c.name) {
+            EXPECT_EQ(rc, 0) << c.id;
+            EXPECT_EQ(orvtest::FromUnits(buf), std::u16string(c.name)) << c.id;
+        } else {
+            EXPECT_EQ(rc, -1) << c.id;
+            EXPECT_EQ(buf[0], 0x7777) << c.id;
+        }
     }
 }
 
