@@ -188,7 +188,7 @@ TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
     EXPECT_GT(used, 15000);
     EXPECT_GT(skipped, 0);
 
-    // Part 1 leaves out the characters that every form keeps as they are.
+    // The character-by-character section of the file leaves out what every form keeps as it is.
     for (uint32_t cp = 1; cp < 0x110000; ++cp) {
         if (!rep[cp] || part1.count(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
         std::u16string s = ToUtf16({cp});
