@@ -450,6 +450,36 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
             // defines a window or is invalid, leaves for the careful steps below. Each step reads
             // three bytes: the counted form keeps three in hand, the terminated form has them (a
             // terminator is followed by one more 0x00, and a zero byte stops the loop).
+            // The counted form, two items per step while six bytes are in hand: the bytes of
+            // both places where the second item may start are loaded at once, so the step waits
+            // on one load, not two.
+            while (!kTerminated && end - p >= 6 && room - o >= 2) {
+                const uint32_t b0 = p[0];
+                const bool q0 = b0 == kQuote;
+                const uint32_t b1 = q0 ? p[3] : p[1];
+                if ((kByteClass[0][b0] == kClassOther) | (kByteClass[0][b1] == kClassOther)) break;
+                const bool q1 = b1 == kQuote;
+                const uint32_t quoted0 = (uint32_t(p[1]) << 8) | p[2];
+                const uint32_t quoted1 = q0 ? (uint32_t(p[4]) << 8) | p[5] : (uint32_t(p[2]) << 8) | p[3];
+                const bool d0 = q0 & ((quoted0 >> 12) == 0xE);
+                const bool d1 = q1 & ((quoted1 >> 12) == 0xE);
+                const uint32_t w1 = d0 ? ((quoted0 & 0x0F00) << 4) | ((quoted0 & 0xFF) << 4) : w;
+                const uint32_t u0 = q0 ? quoted0 : b0 >= 0x80 ? (w + b0 - 0x80) & 0xFFFF : b0;
+                const uint32_t u1 = q1 ? quoted1 : b1 >= 0x80 ? (w1 + b1 - 0x80) & 0xFFFF : b1;
+                if ((!d0 & (u0 >= 0xFFFE)) | (!d1 & (u1 >= 0xFFFE))) break;
+                dst[o] = unichar(u0);
+                o += d0 ? 0 : 1;
+                dst[o] = unichar(u1);
+                o += d1 ? 0 : 1;
+                w = d1 ? ((quoted1 & 0x0F00) << 4) | ((quoted1 & 0xFF) << 4) : w1;
+                p += (q0 ? 3 : 1) + (q1 ? 3 : 1);
+                if (!q0 && !q1 && w <= 0xFF00 && end - p >= 16 && p[0] >= 0x20 && p[1] >= 0x20) {
+                    const int32_t max = int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
+                    const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
+                    p += done;
+                    o += done;
+                }
+            }
             int plain = 0;
             while ((kTerminated || end - p >= 3) && o < room) {
                 const uint32_t b = p[0];
