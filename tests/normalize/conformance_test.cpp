@@ -140,13 +140,13 @@ TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
     const std::vector<std::string> lines = TestFileLines();
     ASSERT_GT(lines.size(), 10000u) << "NormalizationTest.txt not readable (Debian unicode-data, bzip2)";
 
-    std::set<uint32_t> part1;  // characters with a line of their own
+    std::set<uint32_t> ownLine;  // characters with a line of their own
     std::vector<Check> checks;
-    int used = 0, skipped = 0, part = -1;
+    int used = 0, skipped = 0, section = -1;
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         if (line.rfind("@Part", 0) == 0) {
-            part = line[5] - '0';
+            section = line[5] - '0';
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
@@ -160,7 +160,7 @@ TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
         bool all31 = true;
         for (const auto& c : col)
             for (uint32_t cp : c) all31 = all31 && rep[cp];
-        if (part == 1 && col[0].size() == 1) part1.insert(col[0][0]);
+        if (section == 1 && col[0].size() == 1) ownLine.insert(col[0][0]);
         if (!all31) {
             ++skipped;
             continue;
@@ -190,7 +190,7 @@ TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
 
     // The character-by-character section of the file leaves out what every form keeps as it is.
     for (uint32_t cp = 1; cp < 0x110000; ++cp) {
-        if (!rep[cp] || part1.count(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        if (!rep[cp] || ownLine.count(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
         std::u16string s = ToUtf16({cp});
         for (int32_t form = 1; form <= 4; ++form) checks.push_back({0, s, form, s});
     }
