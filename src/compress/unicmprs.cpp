@@ -12,9 +12,14 @@ constexpr uint32_t kMaxRun = 255;
 
 // The wide expander loads may look past the caller's string inside the same page (see
 // PageSafe); the address checker is told so, and elsewhere they inline as usual.
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__)
 #define ORV_NO_ASAN __attribute__((no_sanitize("address")))
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's way of saying it
+#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
+#endif
+#endif
+#ifndef ORV_NO_ASAN
 #define ORV_NO_ASAN inline
 #endif
 
