@@ -158,19 +158,24 @@ inline void DecodeFast(unichar* dst, int32_t dstSize, const uint8_t*& s, int32_t
                 const __m128i zero = _mm_setzero_si128();
                 uint32_t high = uint32_t(_mm_movemask_epi8(v));
                 uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-                if ((high | nul) == 0) {
+                uint32_t asciiPrefix = uint32_t(__builtin_ctz((high | nul) | 0x10000));
+                if (asciiPrefix >= 8) {
+                    // Mostly ASCII: take the run up to the first other byte.
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(v, zero));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(v, zero));
-                    s += 16;
-                    n += 16;
+                    s += asciiPrefix;
+                    n += int32_t(asciiPrefix);
                     continue;
                 }
+                // A lone two-byte character before more ASCII goes one by one (quicker).
+                const bool lone = asciiPrefix == 0 && __builtin_ctz(((high | nul) >> 2) | 0x4000) >= 8;
                 // As signed bytes: trail bytes 0x80..0xBF are below -64, leads C2..DF in -62..-33.
                 uint32_t trail = uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
                 uint32_t lead = uint32_t(_mm_movemask_epi8(
                     _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
                 uint32_t ascii = ~(high | nul) & 0xFFFF;
-                if ((ascii | lead | trail) == 0xFFFF && trail == ((lead << 1) & 0xFFFF) && !(lead & 0x8000)) {
+                if (!lone && (ascii | lead | trail) == 0xFFFF && trail == ((lead << 1) & 0xFFFF) &&
+                    !(lead & 0x8000)) {
                     __m128i next = _mm_srli_si128(v, 1);
                     alignas(16) uint16_t val[16];
                     for (int half = 0; half < 2; ++half) {
