@@ -19,7 +19,7 @@ inline int32_t CallToS(UniconvHandle* h, uint8_t* dst, int32_t dstSize, const un
         auto fn = reinterpret_cast<uniconv_CustomToSFn>(reinterpret_cast<void (*)()>(h->toS));
         return fn(dst, dstSize, src, written, h->tableEntry);
     }
-    // A record whose engine is not part of this build has no routine.
+    // A handle without a routine cannot convert (every record has both; a damaged copy may not).
     if (!h->toS) return ORV_E_CONV_NO_ENGINE;
     return h->toS(dst, dstSize, src, srcStop, written, h);
 }

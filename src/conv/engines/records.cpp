@@ -16,8 +16,8 @@ constexpr ConvEngine Rec(int32_t type, int32_t id, int32_t builtIn, ConvToSFn to
 
 }  // namespace
 
-// Multibyte records point at their routines (the dbcs engine files) once those exist; a null
-// routine slot means "not available yet" and is refused by the conversion operations.
+// One row per record, in the order of the identifier table; the multibyte routines live in the
+// double-byte, EUC, host and GB18030 engine files.
 const ConvEngine kEngineRecords[kEngineRecordCount] = {
     Rec(4, -4, 1, Engine_Utf8ToS, Engine_Utf8FromS, nullptr, nullptr, 3, 0x1A, 0, 0),
     Rec(-1, -2, 0, Engine_SbcsToS, Engine_SbcsFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
