@@ -2,6 +2,8 @@
 // generators need python3, node and Debian unicode-data, like the build's other checks).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +23,10 @@ void ExpectRegenerates(const std::string& generator, const std::string& output) 
 }  // namespace
 
 TEST(NormalizeGenerated, TablesAreReproducible) {
+    // The pinned npm data is installed by `npm ci` in tools/gen (CI does it).
+    struct stat st;
+    if (stat((std::string(ORV_SOURCE_DIR) + "/tools/gen/node_modules/@unicode/unicode-3.1.0").c_str(), &st) != 0)
+        GTEST_SKIP() << "tools/gen/node_modules missing: run npm ci in tools/gen";
     ExpectRegenerates("gen_norm.py", "src/ctype/generated/norm_tables.cpp");
     ExpectRegenerates("gen_arabic.py", "src/ctype/generated/arabic_tables.cpp");
 }
