@@ -73,6 +73,7 @@ constexpr uint32_t kHdrSubstitute = 108;  // 108: single byte / high byte; 109: 
 constexpr uint32_t kRow0FromSAscii = 1;
 constexpr uint32_t kRow0ToSAscii = 2;
 constexpr uint32_t kRow0FromSFull = 4;
+constexpr uint32_t kRow0ToSFull = 8;
 
 struct ConvTable {
     uint8_t header[kUctHeaderSize];  // numeric fields in host order
@@ -89,7 +90,8 @@ struct ConvTable {
     uint8_t* toSRow0;                // ToS row 0 of an 8-bit pool
     // kRow0FromSAscii: fromSRow0 maps every byte 0x01..0x7F to itself; kRow0ToSAscii: toSRow0
     // maps U+0001..U+007F to themselves (ASCII runs go 16 at a time); kRow0FromSFull: fromSRow0
-    // maps every byte 0x01..0xFF (only the terminator needs looking for).
+    // maps every byte 0x01..0xFF and kRow0ToSFull: toSRow0 every unit U+0001..U+00FF (only
+    // the terminator needs looking for).
     uint32_t row0Flags;
 };
 

@@ -80,15 +80,17 @@ int32_t BuildRow0(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
             t->toSRow0[lo] = lo >= seg[0] && lo <= seg[1] ? seg[2 + lo - seg[0]] : 0;
         t->toSRow0[0] = 0;
     }
-    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr, full = from;
+    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr, fromFull = from, toFull = to;
     for (uint32_t c = 1; c < 0x100; ++c) {
         if (c < 0x80) {
             from = from && t->fromSRow0[c] == c;
             to = to && t->toSRow0[c] == c;
         }
-        full = full && t->fromSRow0[c] != 0;
+        fromFull = fromFull && t->fromSRow0[c] != 0;
+        toFull = toFull && t->toSRow0[c] != 0;
     }
-    t->row0Flags = (from ? kRow0FromSAscii : 0) | (to ? kRow0ToSAscii : 0) | (full ? kRow0FromSFull : 0);
+    t->row0Flags = (from ? kRow0FromSAscii : 0) | (to ? kRow0ToSAscii : 0) |
+                   (fromFull ? kRow0FromSFull : 0) | (toFull ? kRow0ToSFull : 0);
     return ORV_OK;
 }
 

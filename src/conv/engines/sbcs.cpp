@@ -115,6 +115,7 @@ inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, co
 struct Row0EncodeBlock {
     const uint8_t* row;
     bool asciiSame;  // the row maps U+0001..U+007F to themselves
+    bool full;       // the row maps every unit U+0001..U+00FF
     static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
     static constexpr int32_t kUnits = 8;
     int32_t operator()(const unichar* s, uint8_t* d) const {
@@ -129,6 +130,18 @@ struct Row0EncodeBlock {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
                 return 8;
             }
+        }
+        if (full) {
+            // Every unit below U+0100 maps: only the terminator and higher rows stop the block.
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i zero = _mm_setzero_si128();
+            __m128i low = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF00))), zero);
+            __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), low);
+            if (_mm_movemask_epi8(good) != 0xFFFF) return 0;
+            uint64_t x = 0;
+            for (int i = 0; i < 8; ++i) x |= uint64_t(row[s[i]]) << (8 * i);
+            std::memcpy(d, &x, 8);
+            return 8;
         }
 #endif
         uint64_t w0, w1;
@@ -253,7 +266,8 @@ int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const 
     const ConvTable* t = TableOf(handle);
     if (t->toSRow0)
         return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0EncodeBlock{t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0});
+                           Row0EncodeBlock{t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0,
+                                           (t->row0Flags & kRow0ToSFull) != 0});
     return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
