@@ -14,7 +14,8 @@ struct ConvTable;
 }
 
 // Engine routines of built-in records (six arguments). Custom routines of uniconv_HandleGetCustom
-// have five and are stored in the same slots (cast back before the call; see ConvCallToS).
+// have five and are stored in the same slots, cast back to their own type before each call
+// (the conversion operations do this when `custom` is set).
 typedef int32_t (*ConvToSFn)(uint8_t* dst, int32_t dstSize, const unichar* src,
                              const unichar** srcStop, int32_t* written, UniconvHandle* handle);
 typedef int32_t (*ConvFromSFn)(unichar* dst, int32_t dstSize, const uint8_t* src,
@@ -95,7 +96,7 @@ struct ConvTable {
     uint32_t row0Flags;
 };
 
-// Reads an opened file into table (four array pointers null on entry): 1, -457, -463 or -464;
+// Reads an opened file into table (all of its pointers null on entry): 1, -457, -463 or -464;
 // on failure all arrays are freed. Called with CvtCacheLock held.
 int32_t ConvTable_Load(FILE* file, ConvTable* table);
 // Frees the arrays that are present and nulls them.
@@ -230,11 +231,12 @@ inline bool IsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // ---- wide loads ---------------------------------------------------------------------------------
 //
 // Fast paths read 8 or 16 bytes at once and may look past a string's terminator, though never
-// past its page; the address sanitizer would still report that, so its builds go unit by unit.
-#if defined(__SANITIZE_ADDRESS__)
+// past its page; the address and thread sanitizers would still report that (the bytes beyond may
+// belong to a freed block), so their builds go unit by unit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ORV_WIDE_LOADS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ORV_WIDE_LOADS 0
 #endif
 #endif
