@@ -80,17 +80,25 @@ int32_t BuildRow0(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
             t->toSRow0[lo] = lo >= seg[0] && lo <= seg[1] ? seg[2 + lo - seg[0]] : 0;
         t->toSRow0[0] = 0;
     }
-    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr, fromFull = from, toFull = to;
+    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr, toFull = to;
     for (uint32_t c = 1; c < 0x100; ++c) {
         if (c < 0x80) {
             from = from && t->fromSRow0[c] == c;
             to = to && t->toSRow0[c] == c;
         }
-        fromFull = fromFull && t->fromSRow0[c] != 0;
         toFull = toFull && t->toSRow0[c] != 0;
     }
-    t->row0Flags = (from ? kRow0FromSAscii : 0) | (to ? kRow0ToSAscii : 0) |
-                   (fromFull ? kRow0FromSFull : 0) | (toFull ? kRow0ToSFull : 0);
+    t->row0Flags = (from ? kRow0FromSAscii : 0) | (to ? kRow0ToSAscii : 0) | (toFull ? kRow0ToSFull : 0);
+    t->fromSHoleCount = 0;
+    if (t->fromSRow0) {
+        uint32_t holes = 0;
+        for (uint32_t c = 0; c < 0x100 && holes <= 8; ++c)
+            if (t->fromSRow0[c] == 0) {
+                if (holes < 8) t->fromSHoles[holes] = uint8_t(c);
+                ++holes;
+            }
+        t->fromSHoleCount = holes <= 8 ? holes : 0;
+    }
     return ORV_OK;
 }
 

@@ -166,8 +166,9 @@ struct Row0EncodeBlock {
 // u - 1 has its top bit set, which one OR over the block collects).
 struct Row0DecodeBlock {
     const uint16_t* row;
-    bool asciiSame;  // the row maps bytes 0x01..0x7F to themselves
-    bool full;       // the row maps every byte 0x01..0xFF
+    bool asciiSame;        // the row maps bytes 0x01..0x7F to themselves
+    const uint8_t* holes;  // the row's unmapped bytes (0 first), when few
+    uint32_t holeCount;    // 1..8, or 0 when there are more; up to 3 are tested by compares
     static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
     static constexpr int32_t kUnits = 16;
     int32_t operator()(const uint8_t* s, unichar* d) const {
@@ -184,10 +185,14 @@ struct Row0DecodeBlock {
         }
 #endif
 #if ORV_WIDE_LOADS
-        if (full) {
-            // Only the terminator can stop the block: one compare finds it.
+        if (holeCount && holeCount <= 3) {
+            // Only the terminator and the few unmapped bytes can stop the block: a compare
+            // with each finds them.
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) return 0;
+            __m128i bad = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+            for (uint32_t h = 1; h < holeCount; ++h)
+                bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(holes[h]))));
+            if (_mm_movemask_epi8(bad)) return 0;
             for (int q = 0; q < 4; ++q) {
                 uint64_t x = 0;
                 for (int i = 0; i < 4; ++i) x |= uint64_t(row[s[4 * q + i]]) << (16 * i);
@@ -290,7 +295,7 @@ int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     if (t->fromSRow0)
         return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map,
                            Row0DecodeBlock{t->fromSRow0, (t->row0Flags & kRow0FromSAscii) != 0,
-                                           (t->row0Flags & kRow0FromSFull) != 0});
+                                           t->fromSHoles, t->fromSHoleCount});
     return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
