@@ -82,7 +82,7 @@ dec[420][0x42 - 0x40] = 0xFE7C
 dec[420][0xAF - 0x40] = 0xFED9
 decode_only = {420: {0xAF}, 870: {0x59, 0x8F, 0xAF, 0xCA}}
 
-# The design's counts and telling rows, as a check on the sources.
+# The fixed counts and telling rows of these tables, as a check on the sources.
 counts = {290: 164, 420: 182, 833: 153, 836: 101, 870: 192, 875: 186, 1027: 164, 1047: 192, 37: 192}
 for cs, n in counts.items():
     got = sum(1 for v in dec[cs] if v)
