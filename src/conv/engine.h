@@ -205,6 +205,22 @@ inline int32_t ConvNoRoom(const S* src, const S** srcStop, int32_t* written) {
     return ORV_E_CONV_TOO_SMALL;
 }
 
+// Starts a table-driven engine over the 16-bit segments of one direction of the handle's table:
+// its view, the output limit (one unit kept for the terminator) and whether it stops at an
+// unconvertible character. ORV_OK means go on; any other value is the engine's result (no table:
+// nothing touched; no room: srcStop and written set).
+template <class S>
+inline int32_t ConvBegin(const UniconvHandle* handle, int32_t toS, int32_t dstSize, const S* src,
+                         const S** srcStop, int32_t* written, TableView* view, int32_t* limit,
+                         bool* stop) {
+    int32_t r = ConvTable_ViewWords(handle, toS, view);
+    if (r != ORV_OK) return r;
+    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
+    *limit = dstSize - 1;
+    *stop = ConvStopsAtUnconvertible(handle);
+    return ORV_OK;
+}
+
 // Ends a conversion: terminator at dst[count], written = count + 1, srcStop = at; returns result.
 template <class D, class S>
 inline int32_t ConvFinish(D* dst, int32_t count, const S* at, const S** srcStop, int32_t* written,

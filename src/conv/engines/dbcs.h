@@ -15,11 +15,10 @@ template <class P>
 int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                          int32_t* written, UniconvHandle* handle) {
     TableView view;
-    int32_t r = ConvTable_ViewWords(handle, kViewToS, &view);
-    if (r != ORV_OK) return r;
-    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
-    const int32_t limit = dstSize - 1;
-    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t limit;
+    bool stop;
+    if (int32_t r = ConvBegin(handle, kViewToS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
+        return r;
     int32_t count = 0;
     int32_t status = ORV_OK;
     const unichar* p = src;
@@ -64,11 +63,10 @@ template <class P>
 int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                          int32_t* written, UniconvHandle* handle) {
     TableView view;
-    int32_t r = ConvTable_ViewWords(handle, kViewFromS, &view);
-    if (r != ORV_OK) return r;
-    if (dstSize < 1) return ConvNoRoom(src, srcStop, written);
-    const int32_t limit = dstSize - 1;
-    const bool stop = ConvStopsAtUnconvertible(handle);
+    int32_t limit;
+    bool stop;
+    if (int32_t r = ConvBegin(handle, kViewFromS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
+        return r;
     int32_t count = 0;
     int32_t status = ORV_OK;
     const uint8_t* p = src;
