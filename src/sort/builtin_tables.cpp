@@ -352,7 +352,7 @@ constexpr UnisortHandle R(int32_t id, int32_t builtin, const PageDirectory* dir,
                           const ExpansionEntry* exp, const ContractionEntry* con,
                           const ReorderEntry* reo, const uint32_t* french, uint32_t flags,
                           uint32_t mask) {
-    return UnisortHandle{id, builtin, nullptr, dir, exp, con, reo, french, 0, flags, mask};
+    return UnisortHandle{id, builtin, nullptr, dir, exp, con, reo, french, 0, flags, mask, nullptr, 0};
 }
 constexpr UnisortHandle F(int32_t id, uint32_t flags, uint32_t mask) {
     return R(id, 0, nullptr, nullptr, nullptr, nullptr, nullptr, flags, mask);

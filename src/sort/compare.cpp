@@ -177,6 +177,34 @@ inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const uni
     return k;
 }
 
+// The element of the unit at the stream's position from the handle's table: the element,
+// kFastSkip for an ignored character, or 0 when the full step is needed (the end, a unit beyond
+// the table, or a next unit that may fold into this one).
+template <bool kTerminated>
+inline uint32_t TableElement(const uint32_t* table, const ElementStream& s) {
+    const unichar* p = s.position;
+    if (!kTerminated && p >= s.end) return 0;
+    unichar u = *p;
+    if (u >= kFastLimit) return 0;
+    uint32_t e = table[u];
+    if (e <= kFastFolds) return 0;
+    if (!kTerminated && p + 1 >= s.end) return e;  // terminated: p[1] exists, as u is not 0
+    unichar v = p[1];
+    if (v < 0x0300) return e;
+    if (v < kFastLimit ? table[v] == kFastFolds : FoldsIntoPrevious(v)) return 0;
+    return e;
+}
+
+// Both streams at an ideograph of U+4E00..U+9FA5 (whose elements no following unit changes),
+// given that at least one table look-up failed.
+template <bool kTerminated>
+inline bool HanPair(const ElementStream& a, const ElementStream& b, uint32_t e1, uint32_t e2) {
+    if (e1 != 0 || e2 != 0) return false;
+    if (!kTerminated && (a.position >= a.end || b.position >= b.end)) return false;
+    return unichar(*a.position - 0x4E00u) <= 0x9FA5u - 0x4E00u &&
+           unichar(*b.position - 0x4E00u) <= 0x9FA5u - 0x4E00u;
+}
+
 // Beyond any string: the end of a terminated string, found at its zero unit.
 const unichar* const kFar = reinterpret_cast<const unichar*>(uintptr_t(INTPTR_MAX) & ~uintptr_t(15));
 
@@ -191,8 +219,35 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
     Init(b, s2 + skip, kTerminated ? kFar : s2 + length2);
     LevelState st;
     LevelState_Init(st, handle);
+    const uint32_t* table = handle->fastTable;
     for (;;) {
-        // Pairs of one-unit elements of the fast kind, the bulk of most texts, in a tight loop.
+        // One-unit elements from the handle's table, the bulk of most texts, in a tight loop:
+        // ignored characters are passed on each side, equal elements need no level work.
+        if (table != nullptr && a.head == a.count && b.head == b.count) {
+            for (;;) {
+                uint32_t e1 = TableElement<kTerminated>(table, a);
+                if (e1 == kFastSkip) {
+                    ++a.position;
+                    continue;
+                }
+                uint32_t e2 = TableElement<kTerminated>(table, b);
+                if (e2 == kFastSkip) {
+                    ++b.position;
+                    continue;
+                }
+                if (e1 == 0 || e2 == 0) {
+                    if (!handle->hanImplicit || !HanPair<kTerminated>(a, b, e1, e2)) break;
+                    // Two ideographs of implicit weight: their elements order as the units do.
+                    unichar u1 = *a.position, u2 = *b.position;
+                    if (u1 != u2) return u1 > u2 ? 1 : -1;
+                } else if (e1 != e2) {
+                    if ((e1 ^ e2) >> 16) return (e1 >> 16) > (e2 >> 16) ? 1 : -1;
+                    CompareLower(handle, st, e1, e2);
+                }
+                ++a.position;
+                ++b.position;
+            }
+        }
         while (a.head == a.count && b.head == b.count && !AtEnd<kTerminated>(&a, a.position) &&
                !AtEnd<kTerminated>(&b, b.position)) {
             uint32_t f1, f2;

@@ -3,6 +3,7 @@
 // two binary orders; the exported character queries and unicanon_GetWeight.
 #include "ctype/ctype.h"
 #include "ctype/hangul.h"
+#include "sort/compare.h"
 #include "sort/sort_tables.h"
 
 namespace orv {
@@ -261,6 +262,60 @@ int32_t unisort_ImplicitElements(uint32_t cp, uint32_t* elements) {
     elements[0] = ((base + (cp >> 15)) << 16) | 0x0402u;
     elements[1] = (((cp & 0x7FFFu) | 0x8000u) << 16) | 0x0402u;
     return 2;
+}
+
+namespace {
+
+// Can a tail of a contraction starting at u begin with a unit that does not fold?
+bool HasPlainTail(const ContractionEntry* table, unichar u) {
+    if (table == nullptr) return false;
+    for (const ContractionEntry* e = table; e->code != 0xFFFF; ++e) {
+        if (e->code != u) continue;
+        for (uint16_t i = 0; i < e->count; ++i) {
+            const unichar* tail = e->tails[i].tail;
+            if (tail[0] == 0 || !FoldsIntoPrevious(tail[1])) return true;
+        }
+    }
+    return false;
+}
+
+// What the element step gives for unit u followed by a unit that cannot fold into it.
+uint32_t FastEntry(const UnisortHandle* h, unichar u) {
+    if (u == 0) return 0;  // the terminator stays with the full step
+    if (FoldsIntoPrevious(u)) return kFastFolds;
+    uint32_t w = UnitWeight(h->pageDirectory, u);
+    if (w == 0) return 0;
+    switch (TypeOf(w)) {
+        case kTypePlain:
+            return (w >> 16) != 0 ? Finish(h, w) : 0;
+        case kTypeVariant:
+            return (w >> 16) != 0 ? Finish(h, w) | 0x2000u : 0;
+        case kTypeVariable:
+            if (u != 0x0020 || !(h->collationFlags & kFlagSpaceSignificant)) return kFastSkip;
+            return (w >> 16) != 0 ? Finish(h, w) : 0;
+        case kTypeContracts:
+            // Unmatched, a starter keeps its weight without the type.
+            if ((w >> 16) == 0 || HasPlainTail(h->contractionTable, u) ||
+                HasPlainTail(defaultContractions, u))
+                return 0;
+            return Finish(h, w & kNoTypeMask);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void unisort_FillFastTable(UnisortHandle* handle, uint32_t* table) {
+    handle->fastTable = nullptr;
+    handle->hanImplicit = 0;
+    if (IsBinaryCollation(handle) || handle->pageDirectory == nullptr) return;
+    for (uint32_t u = 0; u < kFastLimit; ++u) table[u] = FastEntry(handle, unichar(u));
+    handle->fastTable = table;
+    bool han = true;
+    for (uint32_t u = 0x4E00; u <= 0x9FA5 && han; ++u)
+        han = UnitWeight(handle->pageDirectory, unichar(u)) == 0;
+    handle->hanImplicit = han;
 }
 
 int32_t unisort_NextElements(const UnisortHandle* handle, const unichar* p, const unichar* end,

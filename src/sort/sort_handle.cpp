@@ -31,6 +31,9 @@ void* AllocOrPurge(uint32_t size) {
     return p;
 }
 
+// The one-unit element table lives in the handle's own block, right after it.
+uint32_t* TableAfter(UnisortHandle* h) { return reinterpret_cast<uint32_t*>(h + 1); }
+
 void FreeArrays(SortTable* t) {
     if (t->pageIndex != nullptr) unimem_Free(t->pageIndex);
     if (t->pageData != nullptr) unimem_Free(t->pageData);
@@ -161,9 +164,10 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
         record = unisort_BuiltinCollation(collationId);
         if (record == nullptr) return ORV_E_BAD_COLLATION;
         if (record->builtin) {
-            UnisortHandle* h = static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle)));
+            UnisortHandle* h = static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
             if (h == nullptr) return ORV_E_NO_MEMORY;
             *h = *record;
+            unisort_FillFastTable(h, TableAfter(h));
             *handle = h;
             return ORV_OK;
         }
@@ -175,7 +179,7 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
     int32_t rc = i18nuni_BuildResourcePath(path, kPathUnits, request->storeType, kResourceSort,
                                            file, dirName, nullptr);
     if (rc != ORV_OK) return rc;
-    UnisortHandle* h = static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle)));
+    UnisortHandle* h = static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
     if (h == nullptr) return ORV_E_NO_MEMORY;
     *h = *record;
     h->collationId = id;
@@ -195,6 +199,7 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
         entry->openCount += 1;
         HandleCache_Touch(&SrtCache, entry);
         h->attached = 1;
+        unisort_FillFastTable(h, TableAfter(h));
         *handle = h;
         unisem_Unlock(SrtCacheLock);
         return ORV_OK;
@@ -226,6 +231,7 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
     }
     h->attached = 1;
     HandleCache_Insert(&SrtCache, entry);
+    unisort_FillFastTable(h, TableAfter(h));
     *handle = h;
     unisem_Unlock(SrtCacheLock);
     return ORV_OK;

@@ -104,6 +104,10 @@ struct UnisortHandle {
     int32_t attached;
     uint32_t collationFlags;
     uint32_t weightMask;
+    // Elements of the units below kFastLimit, filled when the handle is made (null in the
+    // records and for the binary orders); see unisort_FillFastTable.
+    const uint32_t* fastTable;
+    int32_t hanImplicit;  // no table weight for U+4E00..U+9FA5: their order is code point order
 };
 
 namespace orv {
@@ -113,6 +117,16 @@ const UnisortHandle* unisort_BuiltinCollation(int32_t collationId);
 const unichar* unisort_CollationFileName(int32_t collationId);
 
 int32_t unisort_BuildPageDirectory(UnisortHandle* handle);
+
+// The handle's table of one-unit elements: for each unit below kFastLimit, the one element it
+// gives when the unit after it cannot fold into it (a plain or variant weight with a primary,
+// or a contraction starter none of whose tails can start there), kFastSkip when it gives none
+// (an ignored character), kFastFolds when it may fold into the unit before it, and 0 when the
+// full element step is needed. A handle carries the table right after itself.
+inline constexpr uint32_t kFastLimit = 0x0500;
+inline constexpr uint32_t kFastFolds = 1, kFastSkip = 2;
+inline constexpr uint32_t kFastTableBytes = kFastLimit * sizeof(uint32_t);
+void unisort_FillFastTable(UnisortHandle* handle, uint32_t* table);
 void unisort_FreePageDirectory(UnisortHandle* handle);
 
 // The element step (elements.cpp). Text runs from p to end (exclusive); nothing at or beyond end
