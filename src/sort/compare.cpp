@@ -160,15 +160,27 @@ inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const uni
                             int32_t n1, int32_t n2, bool* identical) {
     *identical = false;
     if (IsBinaryCollation(h)) return 0;
-    int32_t n = n1 < n2 ? n1 : n2;
     int32_t k = 0;
-    while (k < n && s1[k] == s2[k] && (!kTerminated || s1[k] != 0)) ++k;
-    *identical = kTerminated ? s1[k] == 0 && s2[k] == 0 : k == n1 && k == n2;
+    if (kTerminated) {
+        while (s1[k] == s2[k] && s1[k] != 0) ++k;
+        *identical = s1[k] == 0 && s2[k] == 0;
+    } else {
+        int32_t n = n1 < n2 ? n1 : n2;
+        while (k < n && s1[k] == s2[k]) ++k;
+        *identical = k == n1 && k == n2;
+    }
+    const uint32_t* table = h->fastTable;
+    // A unit with a table entry takes nothing but following marks into its step.
+    auto bounded = [table](unichar u) { return u < kFastLimit && table[u] >= kFastSkip; };
     while (k > 0) {
         // A mark before the point was folded into an earlier step, which may still reach past
         // the point (a reordering vowel takes the consonant after its marks): back off over it.
-        if ((k < n1 && FoldsIntoPrevious(s1[k])) || (k < n2 && FoldsIntoPrevious(s2[k])) ||
-            ReachesNext(h, s1[k - 1]) || FoldsIntoPrevious(s1[k - 1]) ||
+        if ((k < n1 && FoldsIntoPrevious(s1[k])) || (k < n2 && FoldsIntoPrevious(s2[k]))) {
+            --k;
+            continue;
+        }
+        if (table != nullptr && bounded(s1[k - 1]) && (k < 2 || bounded(s1[k - 2]))) break;
+        if (ReachesNext(h, s1[k - 1]) || FoldsIntoPrevious(s1[k - 1]) ||
             (k >= 2 && StartsContraction(h, s1[k - 2])))
             --k;
         else
