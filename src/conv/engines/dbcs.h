@@ -8,6 +8,99 @@ namespace orv {
 
 constexpr unichar kReplacementChar = 0xFFFD;
 
+// Where a fast run stopped: the next source position and the output count.
+template <class S>
+struct FastRun {
+    const S* p;
+    int32_t count;
+};
+
+// P::Direct(c) for a unit that is not the terminator, as one test.
+template <class P>
+inline bool DirectUnit(uint32_t c) {
+    return P::Direct(c) & (c != 0);
+}
+
+// Fast part of the encoder while four bytes fit: direct units and units with a two-byte code,
+// two at a time where they come in pairs of one kind (in mixed text this halves the branches
+// that go the other way at each change of kind). Stops, without consuming it, at the
+// terminator or any unit that needs more care. Out of line so its loop has the registers.
+template <class P>
+[[gnu::noinline]] FastRun<unichar> EncodeRun(uint8_t* dst, int32_t count, int32_t limit, const unichar* p,
+                                             const TableView& view) {
+    while (count <= limit - 4) {
+        uint32_t c = p[0];
+        if (DirectUnit<P>(c)) {
+            uint32_t c1 = p[1];
+            dst[count] = uint8_t(c);
+            if (DirectUnit<P>(c1)) {
+                dst[count + 1] = uint8_t(c1);
+                count += 2;
+                p += 2;
+            } else {
+                count += 1;
+                p += 1;
+            }
+            continue;
+        }
+        if (c == 0) break;
+        uint32_t c1 = p[1];
+        uint16_t v = 0, v1 = 0;
+        if (c >= 0xFFFE || ViewLookupWord(view, c, &v) != ORV_OK || v <= 0xFF) break;
+        StoreTwoBytes(dst + count, v);
+        if (!P::Direct(c1) && c1 < 0xFFFE && ViewLookupWord(view, c1, &v1) == ORV_OK && v1 > 0xFF) {
+            StoreTwoBytes(dst + count + 2, v1);
+            count += 4;
+            p += 2;
+        } else {
+            count += 2;
+            p += 1;
+        }
+    }
+    return {p, count};
+}
+
+// Fast part of the decoder while two units fit: direct bytes and two-byte codes found in the
+// table, two at a time where they come in pairs of one kind. Stops, without consuming it, at
+// the terminator or any byte that needs more care.
+template <class P>
+[[gnu::noinline]] FastRun<uint8_t> DecodeRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
+                                             const TableView& view) {
+    while (count < limit - 1) {
+        uint32_t b = p[0];
+        if (DirectUnit<P>(b)) {
+            uint32_t b1 = p[1];
+            dst[count] = unichar(b);
+            if (DirectUnit<P>(b1)) {
+                dst[count + 1] = unichar(b1);
+                count += 2;
+                p += 2;
+            } else {
+                count += 1;
+                p += 1;
+            }
+            continue;
+        }
+        if (b == 0 || !P::Lead(b)) break;
+        uint32_t t = p[1];
+        uint16_t u = 0;
+        if (t == 0 || ViewLookupWord(view, b << 8 | t, &u) != ORV_OK) break;
+        dst[count] = u;
+        uint32_t b2 = p[2];
+        uint32_t t2 = b2 != 0 ? p[3] : 0;
+        uint16_t u2 = 0;
+        if (P::Lead(b2) && t2 != 0 && ViewLookupWord(view, b2 << 8 | t2, &u2) == ORV_OK) {
+            dst[count + 1] = u2;
+            count += 2;
+            p += 4;
+        } else {
+            count += 1;
+            p += 2;
+        }
+    }
+    return {p, count};
+}
+
 // Encoder loop shared by the double-byte and CP932 encoders. P::Direct(c) says that unit c is
 // written as itself without a lookup (c != 0); P::Udc(c, handle, &code) gives the code of a unit
 // whose row is absent from the ToS index (false: unconvertible).
@@ -23,6 +116,11 @@ int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, cons
     int32_t status = ORV_OK;
     const unichar* p = src;
     for (;;) {
+        {
+            FastRun<unichar> r = EncodeRun<P>(dst, count, limit, p, view);
+            p = r.p;
+            count = r.count;
+        }
         uint32_t c = *p;
         // Runs of units that bypass the table (ASCII) are copied in a tight loop.
         while (c != 0 && P::Direct(c)) {
@@ -71,6 +169,11 @@ int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     int32_t status = ORV_OK;
     const uint8_t* p = src;
     for (;;) {
+        {
+            FastRun<uint8_t> r = DecodeRun<P>(dst, count, limit, p, view);
+            p = r.p;
+            count = r.count;
+        }
         uint32_t b = *p;
         while (b != 0 && P::Direct(b)) {
             if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
