@@ -192,8 +192,8 @@ inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const uni
 // The element of the unit at the stream's position from the handle's table: the element,
 // kFastSkip for an ignored character, or 0 when the full step is needed (the end, a unit beyond
 // the table, or a next unit that may fold into this one).
-template <bool kTerminated>
-inline uint32_t TableElement(const uint32_t* table, const ElementStream& s) {
+template <bool kTerminated, class Stream>
+inline uint32_t TableElement(const uint32_t* table, const Stream& s) {
     const unichar* p = s.position;
     if (!kTerminated && p >= s.end) return 0;
     unichar u = *p;
@@ -209,8 +209,8 @@ inline uint32_t TableElement(const uint32_t* table, const ElementStream& s) {
 
 // Both streams at an ideograph of U+4E00..U+9FA5 (whose elements no following unit changes),
 // given that at least one table look-up failed.
-template <bool kTerminated>
-inline bool HanPair(const ElementStream& a, const ElementStream& b, uint32_t e1, uint32_t e2) {
+template <bool kTerminated, class Stream>
+inline bool HanPair(const Stream& a, const Stream& b, uint32_t e1, uint32_t e2) {
     if (e1 != 0 || e2 != 0) return false;
     if (!kTerminated && (a.position >= a.end || b.position >= b.end)) return false;
     return unichar(*a.position - 0x4E00u) <= 0x9FA5u - 0x4E00u &&
@@ -220,45 +220,59 @@ inline bool HanPair(const ElementStream& a, const ElementStream& b, uint32_t e1,
 // Beyond any string: the end of a terminated string, found at its zero unit.
 const unichar* const kFar = reinterpret_cast<const unichar*>(uintptr_t(INTPTR_MAX) & ~uintptr_t(15));
 
+// Position and end of one side, for the walk before any element step is queued.
+struct Span {
+    const unichar* position;
+    const unichar* end;
+};
+
+inline constexpr int32_t kUndecided = 2;
+
+// One-unit elements from the handle's table, the bulk of most texts, in a tight loop: ignored
+// characters are passed on each side, equal elements need no level work. Stops, kUndecided,
+// where a full element step is needed.
+template <bool kTerminated, class Stream>
+inline int32_t TableRun(const UnisortHandle* handle, const uint32_t* table, Stream& a, Stream& b,
+                        LevelState& st) {
+    for (;;) {
+        uint32_t e1 = TableElement<kTerminated>(table, a);
+        if (e1 == kFastSkip) {
+            ++a.position;
+            continue;
+        }
+        uint32_t e2 = TableElement<kTerminated>(table, b);
+        if (e2 == kFastSkip) {
+            ++b.position;
+            continue;
+        }
+        if (e1 == 0 || e2 == 0) {
+            if (!handle->hanImplicit || !HanPair<kTerminated>(a, b, e1, e2)) return kUndecided;
+            // Two ideographs of implicit weight: their elements order as the units do.
+            unichar u1 = *a.position, u2 = *b.position;
+            if (u1 != u2) return u1 > u2 ? 1 : -1;
+        } else if (e1 != e2) {
+            if ((e1 ^ e2) >> 16) return (e1 >> 16) > (e2 >> 16) ? 1 : -1;
+            CompareLower(handle, st, e1, e2);
+        }
+        ++a.position;
+        ++b.position;
+    }
+}
+
+// The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
+// of line so that the common short walk needs no stream set-up.
 template <bool kTerminated>
-int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
-                const unichar* s2, int32_t length2) {
+[[gnu::noinline]] int32_t CompareRest(const UnisortHandle* handle, const unichar* s1,
+                                      int32_t length1, const unichar* s2, int32_t length2,
+                                      const unichar* p1, const unichar* p2, LevelState& st) {
     ElementStream a, b;
-    bool identical = false;
-    int32_t skip = CommonPrefix<kTerminated>(handle, s1, s2, length1, length2, &identical);
-    if (identical) return 0;  // equal at every level and in their ignored characters
-    Init(a, s1 + skip, kTerminated ? kFar : s1 + length1);
-    Init(b, s2 + skip, kTerminated ? kFar : s2 + length2);
-    LevelState st;
-    LevelState_Init(st, handle);
+    Init(a, p1, kTerminated ? kFar : s1 + length1);
+    Init(b, p2, kTerminated ? kFar : s2 + length2);
     const uint32_t* table = handle->fastTable;
     for (;;) {
-        // One-unit elements from the handle's table, the bulk of most texts, in a tight loop:
-        // ignored characters are passed on each side, equal elements need no level work.
         if (table != nullptr && a.head == a.count && b.head == b.count) {
-            for (;;) {
-                uint32_t e1 = TableElement<kTerminated>(table, a);
-                if (e1 == kFastSkip) {
-                    ++a.position;
-                    continue;
-                }
-                uint32_t e2 = TableElement<kTerminated>(table, b);
-                if (e2 == kFastSkip) {
-                    ++b.position;
-                    continue;
-                }
-                if (e1 == 0 || e2 == 0) {
-                    if (!handle->hanImplicit || !HanPair<kTerminated>(a, b, e1, e2)) break;
-                    // Two ideographs of implicit weight: their elements order as the units do.
-                    unichar u1 = *a.position, u2 = *b.position;
-                    if (u1 != u2) return u1 > u2 ? 1 : -1;
-                } else if (e1 != e2) {
-                    if ((e1 ^ e2) >> 16) return (e1 >> 16) > (e2 >> 16) ? 1 : -1;
-                    CompareLower(handle, st, e1, e2);
-                }
-                ++a.position;
-                ++b.position;
-            }
+            int32_t r = TableRun<kTerminated>(handle, table, a, b, st);
+            if (r != kUndecided) return r;
         }
         while (a.head == a.count && b.head == b.count && !AtEnd<kTerminated>(&a, a.position) &&
                !AtEnd<kTerminated>(&b, b.position)) {
@@ -289,8 +303,8 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
             break;
         }
         if (!rb) return 1;
-        uint32_t p1 = w1 & 0xFFFF0000u, p2 = w2 & 0xFFFF0000u;
-        if (p1 != p2) return p1 > p2 ? 1 : -1;
+        uint32_t q1 = w1 & 0xFFFF0000u, q2 = w2 & 0xFFFF0000u;
+        if (q1 != q2) return q1 > q2 ? 1 : -1;
         CompareLower(handle, st, w1, w2);
         a.position += c1;
         b.position += c2;
@@ -303,6 +317,23 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
         length2 = int32_t(unistrlen(s2));
     }
     return unisort_IgnorableOrder(handle, s1, s1 + length1, s2, s2 + length2, 0);
+}
+
+template <bool kTerminated>
+int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
+                const unichar* s2, int32_t length2) {
+    bool identical = false;
+    int32_t skip = CommonPrefix<kTerminated>(handle, s1, s2, length1, length2, &identical);
+    if (identical) return 0;  // equal at every level and in their ignored characters
+    LevelState st;
+    LevelState_Init(st, handle);
+    Span a{s1 + skip, kTerminated ? kFar : s1 + length1};
+    Span b{s2 + skip, kTerminated ? kFar : s2 + length2};
+    if (handle->fastTable != nullptr) {
+        int32_t r = TableRun<kTerminated>(handle, handle->fastTable, a, b, st);
+        if (r != kUndecided) return r;
+    }
+    return CompareRest<kTerminated>(handle, s1, length1, s2, length2, a.position, b.position, st);
 }
 
 }  // namespace
