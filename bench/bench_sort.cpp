@@ -159,11 +159,14 @@ void Key_Peer(benchmark::State& st) {
             benchmark::DoNotOptimize(ucol_getSortKey(c, Q(w[i]), -1, key, sizeof key));
 }
 
+// Both sorts start from the same shuffled copy, made and freed outside the timed part.
 void Sort_Ours(benchmark::State& st) {
     auto* h = C().ours;
+    std::vector<std::u16string> v;
     for (auto _ : st) {
         st.PauseTiming();
-        auto v = Words();
+        std::vector<std::u16string>().swap(v);
+        v = Words();
         st.ResumeTiming();
         std::sort(v.begin(), v.end(), [h](const std::u16string& a, const std::u16string& b) {
             return unisort_StringCompare(h, P(a), P(b)) < 0;
@@ -173,9 +176,11 @@ void Sort_Ours(benchmark::State& st) {
 }
 void Sort_Peer(benchmark::State& st) {
     auto* c = C().peer;
+    std::vector<std::u16string> v;
     for (auto _ : st) {
         st.PauseTiming();
-        auto v = Words();
+        std::vector<std::u16string>().swap(v);
+        v = Words();
         st.ResumeTiming();
         std::sort(v.begin(), v.end(), [c](const std::u16string& a, const std::u16string& b) {
             return ucol_strcoll(c, Q(a), -1, Q(b), -1) == UCOL_LESS;
