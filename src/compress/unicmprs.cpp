@@ -10,8 +10,8 @@ constexpr unichar kMarker = 0xFFFF;
 constexpr uint32_t kMinRun = 6;
 constexpr uint32_t kMaxRun = 255;
 
-// The wide expander loads may look past the caller's string inside the same page (see
-// PageSafe); the address checker is told so, and elsewhere they inline as usual.
+// The length scan and the wide expander loads may look past the caller's string inside the
+// same page (see PageSafe); the address checker is told so, and elsewhere they inline as usual.
 #if defined(__SANITIZE_ADDRESS__)
 #define ORV_NO_ASAN __attribute__((no_sanitize("address")))
 #elif defined(__has_feature)
@@ -23,17 +23,25 @@ constexpr uint32_t kMaxRun = 255;
 #define ORV_NO_ASAN inline
 #endif
 
-// Index of the first 0xFFFF unit of src[0..end) (which compression refuses), or end.
-inline uint32_t FindMarker(const unichar* src, uint32_t end) {
-    uint32_t i = 0;
-    const __m128i marker = _mm_set1_epi16(-1);
-    for (; i + 8 <= end; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(v, marker))) return i + uint32_t(__builtin_ctz(m)) / 2;
+// Index of the first unit of src that is 0 (the terminator) or 0xFFFF (which compression
+// refuses): one pass for both. Aligned blocks may read past the terminator inside the block,
+// never past the page.
+ORV_NO_ASAN uint32_t FindEndOrMarker(const unichar* src) {
+    const unichar* p = src;
+    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+        if (*p == 0 || *p == kMarker) return uint32_t(p - src);
+        ++p;
     }
-    for (; i < end; ++i)
-        if (src[i] == kMarker) return i;
-    return end;
+    if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+        const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
+        for (;; p += 8) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+            if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(v, marker))))
+                return uint32_t(p - src) + uint32_t(__builtin_ctz(m)) / 2;
+        }
+    }
+    while (*p != 0 && *p != kMarker) ++p;
+    return uint32_t(p - src);
 }
 
 // Literal groups eight units at a time. Bit i of a mask says that units i and i + 1 share their
@@ -78,6 +86,155 @@ inline bool PackRun16(const unichar* s, __m128i high, unichar* o) {
     return true;
 }
 
+// Group ends of units s[0..64): bit j is set when s[j] and s[j + 1] differ in their high byte.
+// Reads s[0..64].
+inline uint64_t GroupEnds64(const unichar* s) {
+    const __m128i hm = _mm_set1_epi16(int16_t(0xFF00));
+    uint64_t ends = 0;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 9));
+        const __m128i d0 = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a0, b0), hm), _mm_setzero_si128());
+        const __m128i d1 = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a1, b1), hm), _mm_setzero_si128());
+        const uint32_t same = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)));
+        ends |= uint64_t(~same & 0xFFFF) << i;
+    }
+    return ends;
+}
+
+// Sixteen 0xFF then sixteen 0x00: the sixteen bytes from v + 16 - n keep the first n bytes.
+constexpr struct {
+    uint8_t v[32];
+} kFirstBytes = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+// Sixteen source units from s (a run of n units of one high byte at its start) packed into
+// eight units, the low bytes at and past n set to 0.
+inline __m128i PackLows16(const unichar* s, uint32_t n) {
+    const __m128i lm = _mm_set1_epi16(0xFF);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, lm), _mm_and_si128(b, lm));
+    bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes.v + 16 - (n < 16 ? n : 16))));
+    return _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
+}
+
+inline void Copy16(unichar* d, const unichar* s) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
+}
+
+// The separate-buffer compressor from run to run, while the units read stay sixteen before the
+// terminator. A few thousand units at a time get bit masks of their group ends and of the
+// starts of groups of six or more; the walk goes from run start to run start on those bits
+// alone (no load on the way from one run to the next), copying what lies between as literals
+// in whole blocks: in word-based text short literal groups and runs alternate with no
+// pattern, so nothing branches per group. Stops at a group start, or after a run of 255,
+// wherever room or source may run short; the careful compressor goes on from there. Returns
+// the source units consumed, *outUnits the units written.
+uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t end, uint32_t* outUnits) {
+    constexpr uint32_t kWords = 64;
+    uint64_t ends[kWords];
+    uint32_t p = 0, o = 0;
+    for (;;) {
+        const uint32_t base = p & ~63u;
+        if (end < base + 16 + 128) break;
+        const uint32_t words = (end - 16 - base) / 64 < kWords ? (end - 16 - base) / 64 : kWords;
+        for (uint32_t k = 0; k < words; ++k) ends[k] = GroupEnds64(src + base + 64 * k);
+        const uint32_t chunkStart = p;
+        uint32_t done = p;  // source units before it are written
+        uint64_t prevSix = 0;
+        for (uint32_t k = 0; k + 1 < words; ++k) {
+            // Bit j: units j..j+5 share their high byte; a run starts where the one before doesn't.
+            const uint64_t s0 = ~ends[k], s1 = ~ends[k + 1];
+            uint64_t six = s0;
+            six &= (s0 >> 1) | (s1 << 63);
+            six &= (s0 >> 2) | (s1 << 62);
+            six &= (s0 >> 3) | (s1 << 61);
+            six &= (s0 >> 4) | (s1 << 60);
+            uint64_t starts = six & ~((six << 1) | (prevSix >> 63));
+            prevSix = six;
+            if (k == 0) {  // the first unit counts as a start; nothing before it
+                const uint32_t off = p - base;
+                starts = (starts | (six & (uint64_t(1) << off))) & (~uint64_t(0) << off);
+            }
+            while (starts != 0) {
+                uint32_t s = base + 64 * k + uint32_t(__builtin_ctzll(starts));
+                starts &= starts - 1;
+                // The group's length; open when its end lies past the masks.
+                uint32_t g;
+                bool open = false;
+                if (const uint64_t e = ends[k] >> (s & 63); e != 0) {
+                    g = uint32_t(__builtin_ctzll(e)) + 1;
+                } else {
+                    uint32_t j = k + 1;
+                    g = 64 - (s & 63);
+                    while (j < words && ends[j] == 0) {
+                        g += 64;
+                        ++j;
+                    }
+                    if (j < words)
+                        g += uint32_t(__builtin_ctzll(ends[j])) + 1;
+                    else
+                        open = true;
+                }
+                const uint32_t lit = s - done;
+                const uint32_t first = g < kMaxRun ? g : kMaxRun;
+                if (room - o < lit + 16 + 2 + (first + 15) / 16 * 8) {
+                    p = done;
+                    goto out;
+                }
+                Copy16(dst + o, src + done);
+                for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
+                o += lit;
+                while (g >= (open ? kMaxRun : kMinRun)) {
+                    const uint32_t n = g < kMaxRun ? g : kMaxRun;
+                    if (room - o < 2 + (n + 15) / 16 * 8) {
+                        p = s;
+                        goto out;
+                    }
+                    dst[o] = kMarker;
+                    dst[o + 1] = unichar((src[s] & 0xFF00) | n);
+                    for (uint32_t i = 0; i < n; i += 16)
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2 + i / 2), PackLows16(src + s + i, n - i));
+                    o += 2 + (n + 1) / 2;
+                    s += n;
+                    g -= n;
+                }
+                done = s;  // what is left of the group (fewer than six) goes with the next literals
+                if (open) {  // the rest of the group with fresh masks
+                    if (s == chunkStart) {
+                        p = s;
+                        goto out;
+                    }
+                    p = s;
+                    goto next;
+                }
+            }
+        }
+        {
+            // Every run starting before the last mask word is written: the rest up to there is literal.
+            const uint32_t tail = base + 64 * (words - 1);
+            if (done < tail) {
+                const uint32_t lit = tail - done;
+                if (room - o < lit + 16) {
+                    p = done;
+                    goto out;
+                }
+                for (uint32_t i = 0; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
+                o += lit;
+                done = tail;
+            }
+            p = done;
+        }
+    next:;
+    }
+out:
+    *outUnits = o;
+    return p;
+}
+
 // A 16-byte load at p stays inside p's page (the compressed string has no known length: a load
 // may look past its terminator, never past the page; the units beyond are not used).
 inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
@@ -89,13 +246,14 @@ inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
 // 2 + ceil(N/2) < N + 1 units. `room` counts units usable before the terminator slot.
 // Returns the units written with the terminator, or -1 with *stop at the failing source unit.
 int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar** stop) {
-    const uint32_t end = unistrlen(src);
-    if (const uint32_t at = FindMarker(src, end); at != end) {
-        *stop = src + at;
+    const uint32_t end = FindEndOrMarker(src);
+    if (src[end] == kMarker) {
+        *stop = src + end;
         return -1;
     }
     const bool inPlace = dst == src;
     uint32_t p = 0, o = 0;
+    if (!inPlace) p = CompressRuns(dst, room, src, end, &o);
     while (p < end) {
         // Groups found eight units at a time while sixteen units can be read: whole literal
         // groups of fewer than six, or one run of 6 to 16 units packed at once. Longer runs and
