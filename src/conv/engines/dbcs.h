@@ -21,11 +21,28 @@ inline bool DirectUnit(uint32_t c) {
     return P::Direct(c) & (c != 0);
 }
 
+// The two-byte code of unit c through the table, false for a malformed unit, one without a
+// table entry and one with a one-byte code (the full loop decides those).
+struct TableTwoByte {
+    static bool Two(const TableView& view, uint32_t c, uint16_t* v) {
+        return c < 0xFFFE && ViewLookupWord(view, c, v) == ORV_OK && *v > 0xFF;
+    }
+};
+
+// Lead byte b and trail t (nonzero) as the table code of a two-byte character.
+template <class P>
+struct LeadPair {
+    static bool Pair(uint32_t b, uint32_t t, uint32_t* code) {
+        *code = b << 8 | t;
+        return P::Lead(b);
+    }
+};
+
 // Fast part of the encoder while four bytes fit: direct units and units with a two-byte code,
 // two at a time where they come in pairs of one kind (in mixed text this halves the branches
 // that go the other way at each change of kind). Stops, without consuming it, at the
 // terminator or any unit that needs more care. Out of line so its loop has the registers.
-template <class P>
+template <class P, class T = TableTwoByte>
 [[gnu::noinline]] FastRun<unichar> EncodeRun(uint8_t* dst, int32_t count, int32_t limit, const unichar* p,
                                              const TableView& view) {
     while (count <= limit - 4) {
@@ -46,9 +63,9 @@ template <class P>
         if (c == 0) break;
         uint32_t c1 = p[1];
         uint16_t v = 0, v1 = 0;
-        if (c >= 0xFFFE || ViewLookupWord(view, c, &v) != ORV_OK || v <= 0xFF) break;
+        if (!T::Two(view, c, &v)) break;
         StoreTwoBytes(dst + count, v);
-        if (!P::Direct(c1) && c1 < 0xFFFE && ViewLookupWord(view, c1, &v1) == ORV_OK && v1 > 0xFF) {
+        if (!P::Direct(c1) && T::Two(view, c1, &v1)) {
             StoreTwoBytes(dst + count + 2, v1);
             count += 4;
             p += 2;
@@ -63,7 +80,7 @@ template <class P>
 // Fast part of the decoder while two units fit: direct bytes and two-byte codes found in the
 // table, two at a time where they come in pairs of one kind. Stops, without consuming it, at
 // the terminator or any byte that needs more care.
-template <class P>
+template <class P, class T = LeadPair<P>>
 [[gnu::noinline]] FastRun<uint8_t> DecodeRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
                                              const TableView& view) {
     while (count < limit - 1) {
@@ -81,15 +98,16 @@ template <class P>
             }
             continue;
         }
-        if (b == 0 || !P::Lead(b)) break;
+        if (b == 0) break;
         uint32_t t = p[1];
+        uint32_t code, code2;
         uint16_t u = 0;
-        if (t == 0 || ViewLookupWord(view, b << 8 | t, &u) != ORV_OK) break;
+        if (t == 0 || !T::Pair(b, t, &code) || ViewLookupWord(view, code, &u) != ORV_OK) break;
         dst[count] = u;
         uint32_t b2 = p[2];
         uint32_t t2 = b2 != 0 ? p[3] : 0;
         uint16_t u2 = 0;
-        if (P::Lead(b2) && t2 != 0 && ViewLookupWord(view, b2 << 8 | t2, &u2) == ORV_OK) {
+        if (t2 != 0 && T::Pair(b2, t2, &code2) && ViewLookupWord(view, code2, &u2) == ORV_OK) {
             dst[count + 1] = u2;
             count += 2;
             p += 4;

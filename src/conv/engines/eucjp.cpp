@@ -65,6 +65,28 @@ inline bool FoldIbmExtension(uint32_t* s) {
     }
 }
 
+// Fast loops: ASCII is direct; a unit whose table code is a JIS X 0208 pair, and an EUC pair
+// of two bytes 0xA1..0xFE that the table maps, go without the full loop.
+struct EucPolicy {
+    static bool Direct(uint32_t c) { return c <= 0x7E; }
+};
+
+struct EucTwoByte {
+    static bool Two(const TableView& view, uint32_t c, uint16_t* v) {
+        uint16_t s = 0;
+        if (c >= 0xFFFE || ViewLookupWord(view, c, &s) != ORV_OK || s < 0x8140 || s > 0xEFFC) return false;
+        *v = SjisToEuc(s);
+        return true;
+    }
+};
+
+struct EucPair {
+    static bool Pair(uint32_t b, uint32_t t, uint32_t* code) {
+        *code = EucToSjis(b, t);
+        return b - 0xA1 <= 0xFE - 0xA1;
+    }
+};
+
 }  // namespace
 
 int32_t Engine_EucJpToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
@@ -77,7 +99,14 @@ int32_t Engine_EucJpToS(uint8_t* dst, int32_t dstSize, const unichar* src, const
     int32_t count = 0;
     int32_t status = ORV_OK;
     const unichar* p = src;
-    for (uint32_t c; (c = *p) != 0; ++p) {
+    for (;; ++p) {
+        {
+            FastRun<unichar> r = EncodeRun<EucPolicy, EucTwoByte>(dst, count, limit, p, view);
+            p = r.p;
+            count = r.count;
+        }
+        uint32_t c = *p;
+        if (c == 0) break;
         if (c <= 0x7E) {
             if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
             dst[count++] = uint8_t(c);
@@ -122,7 +151,14 @@ int32_t Engine_EucJpFromS(unichar* dst, int32_t dstSize, const uint8_t* src, con
     int32_t count = 0;
     int32_t status = ORV_OK;
     const uint8_t* p = src;
-    for (uint32_t b; (b = *p) != 0;) {
+    for (;;) {
+        {
+            FastRun<uint8_t> r = DecodeRun<EucPolicy, EucPair>(dst, count, limit, p, view);
+            p = r.p;
+            count = r.count;
+        }
+        uint32_t b = *p;
+        if (b == 0) break;
         if (b <= 0x7E) {
             if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
             dst[count++] = unichar(b);

@@ -76,6 +76,29 @@ inline void StoreFourBytes(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
+// Fast loops: ASCII is direct; units with a two-byte table code and two-byte codes that the
+// table maps go without the full loop (surrogates and four-byte codes take the full loop).
+struct GbPolicy {
+    static bool Direct(uint32_t c) { return c <= 0x7E; }
+};
+
+struct GbTwoByte {
+    static bool Two(const TableView& view, uint32_t c, uint16_t* v) {
+        return !IsHighSurrogate(c) && ViewLookupWord(view, c, v) == ORV_OK && *v > 0xFF;
+    }
+};
+
+struct GbDecodePolicy {
+    static bool Direct(uint32_t b) { return b <= 0x7F; }
+};
+
+struct GbPair {
+    static bool Pair(uint32_t b, uint32_t t, uint32_t* code) {
+        *code = b << 8 | t;
+        return (b - 0x81 <= 0xFE - 0x81) & (t - 0x30 > 9);
+    }
+};
+
 }  // namespace
 
 int32_t Engine_Gb18030ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
@@ -89,6 +112,11 @@ int32_t Engine_Gb18030ToS(uint8_t* dst, int32_t dstSize, const unichar* src, con
     int32_t status = ORV_OK;
     const unichar* p = src;
     for (;;) {
+        {
+            FastRun<unichar> r = EncodeRun<GbPolicy, GbTwoByte>(dst, count, limit, p, view);
+            p = r.p;
+            count = r.count;
+        }
         uint32_t c = *p;
         while (c != 0 && c <= 0x7E) {
             if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
@@ -147,6 +175,11 @@ int32_t Engine_Gb18030FromS(unichar* dst, int32_t dstSize, const uint8_t* src, c
     int32_t status = ORV_OK;
     const uint8_t* p = src;
     for (;;) {
+        {
+            FastRun<uint8_t> r = DecodeRun<GbDecodePolicy, GbPair>(dst, count, limit, p, view);
+            p = r.p;
+            count = r.count;
+        }
         uint32_t b = *p;
         while (b != 0 && b <= 0x7F) {
             if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
