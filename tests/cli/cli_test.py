@@ -87,7 +87,7 @@ class Convert(unittest.TestCase):
     def test_both_directions_match_iconv(self):
         for name, codec, iname in self.CASES:
             with self.subTest(charset=name):
-                text = text_for(name, codec, iname, 400_000 if name in ("shift_jis", "gb18030") else 60_000, hash(name) & 0xFFFF)
+                text = text_for(name, codec, iname, 1_500_000 if name in ("shift_jis", "gb18030", "cp949") else 300_000, sum(map(ord, name)))
                 utf8 = text.encode("utf-8")
                 rc, expected = iconv("UTF-8", iname, utf8)
                 self.assertEqual(0, rc)
