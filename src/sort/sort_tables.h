@@ -171,6 +171,15 @@ inline uint32_t Finish(const UnisortHandle* h, uint32_t w) {
 inline bool FastElement(const UnisortHandle* h, const unichar* p, const unichar* end,
                         uint32_t* element) {
     unichar u = *p;
+    if (u < kFastLimit && h->fastTable != nullptr) {
+        uint32_t e = h->fastTable[u];
+        if (e <= kFastSkip) return false;
+        if (p + 1 < end && p[1] >= 0x0300 &&
+            (p[1] >= kFastLimit || h->fastTable[p[1]] == kFastFolds))
+            return false;
+        *element = e;
+        return true;
+    }
     if ((u & 0xF800u) == 0xD800u || h->pageDirectory == nullptr) return false;
     uint32_t w = UnitWeight(h->pageDirectory, u);
     uint32_t t = w & kTypeBits;
