@@ -21,11 +21,29 @@ inline bool DirectUnit(uint32_t c) {
     return P::Direct(c) & (c != 0);
 }
 
+// The table pointers of a view held in registers by the fast loops (stores of output units
+// would otherwise make the compiler reload them), with a lookup of few instructions: the loader
+// guarantees first <= last, so one unsigned comparison places the low byte in the segment.
+struct FastView {
+    const uint32_t* index;
+    const uint8_t* pool;
+    explicit FastView(const TableView& view) : index(view.index), pool(view.pool) {}
+    bool Lookup(uint32_t code, uint16_t* out) const {
+        uint32_t off = index[(code >> 8) & 0xFF];
+        if (off == kNoRow) return false;
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(pool + off);
+        uint32_t k = (code & 0xFF) - s[0];
+        if (k > uint32_t(s[1] - s[0])) return false;
+        *out = s[2 + k];
+        return *out != 0;
+    }
+};
+
 // The two-byte code of unit c through the table, false for a malformed unit, one without a
 // table entry and one with a one-byte code (the full loop decides those).
 struct TableTwoByte {
-    static bool Two(const TableView& view, uint32_t c, uint16_t* v) {
-        return c < 0xFFFE && ViewLookupWord(view, c, v) == ORV_OK && *v > 0xFF;
+    static bool Two(const FastView& view, uint32_t c, uint16_t* v) {
+        return c < 0xFFFE && view.Lookup(c, v) && *v > 0xFF;
     }
 };
 
@@ -44,7 +62,8 @@ struct LeadPair {
 // terminator or any unit that needs more care. Out of line so its loop has the registers.
 template <class P, class T = TableTwoByte>
 [[gnu::noinline]] FastRun<unichar> EncodeRun(uint8_t* dst, int32_t count, int32_t limit, const unichar* p,
-                                             const TableView& view) {
+                                             const TableView& tableView) {
+    const FastView view(tableView);
     while (count <= limit - 4) {
         uint32_t c = p[0];
         if (DirectUnit<P>(c)) {
@@ -82,7 +101,8 @@ template <class P, class T = TableTwoByte>
 // the terminator or any byte that needs more care.
 template <class P, class T = LeadPair<P>>
 [[gnu::noinline]] FastRun<uint8_t> DecodeRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
-                                             const TableView& view) {
+                                             const TableView& tableView) {
+    const FastView view(tableView);
     while (count < limit - 1) {
         uint32_t b = p[0];
         if (DirectUnit<P>(b)) {
@@ -102,12 +122,12 @@ template <class P, class T = LeadPair<P>>
         uint32_t t = p[1];
         uint32_t code, code2;
         uint16_t u = 0;
-        if (t == 0 || !T::Pair(b, t, &code) || ViewLookupWord(view, code, &u) != ORV_OK) break;
+        if (t == 0 || !T::Pair(b, t, &code) || !view.Lookup(code, &u)) break;
         dst[count] = u;
         uint32_t b2 = p[2];
         uint32_t t2 = b2 != 0 ? p[3] : 0;
         uint16_t u2 = 0;
-        if (t2 != 0 && T::Pair(b2, t2, &code2) && ViewLookupWord(view, code2, &u2) == ORV_OK) {
+        if (t2 != 0 && T::Pair(b2, t2, &code2) && view.Lookup(code2, &u2)) {
             dst[count + 1] = u2;
             count += 2;
             p += 4;

@@ -72,9 +72,9 @@ struct EucPolicy {
 };
 
 struct EucTwoByte {
-    static bool Two(const TableView& view, uint32_t c, uint16_t* v) {
+    static bool Two(const FastView& view, uint32_t c, uint16_t* v) {
         uint16_t s = 0;
-        if (c >= 0xFFFE || ViewLookupWord(view, c, &s) != ORV_OK || s < 0x8140 || s > 0xEFFC) return false;
+        if (c >= 0xFFFE || !view.Lookup(c, &s) || s < 0x8140 || s > 0xEFFC) return false;
         *v = SjisToEuc(s);
         return true;
     }

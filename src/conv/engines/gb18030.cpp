@@ -11,7 +11,7 @@ constexpr uint32_t kSupplementaryBase = 0x90308130;  // U+10000
 constexpr uint32_t kLastCode = 0xE3329A35;           // U+10FFFF
 
 // Linear index of a four-byte code: digits of radix 10, 126, 10 under the lead byte.
-inline uint32_t Gb4Linear(uint32_t code) {
+constexpr uint32_t Gb4Linear(uint32_t code) {
     uint32_t b1 = code >> 24, b2 = (code >> 16) & 0xFF, b3 = (code >> 8) & 0xFF, b4 = code & 0xFF;
     return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
 }
@@ -28,9 +28,38 @@ inline uint32_t Gb4Add(uint32_t code, uint32_t n) {
     return (0x81 + lin) << 24 | (0x30 + b2) << 16 | (0x81 + b3) << 8 | (0x30 + b4);
 }
 
-// Unit -> four-byte code: binary search of the ranges (units in ascending order).
+// Search bounds per block: for each 256-unit block of the BMP (by unit) and each 256-step block
+// of the four-byte linear index (by code), the first range that reaches into the block. A
+// search then looks only between the first ranges of a block and of the next one.
+struct Gb4Blocks {
+    uint8_t byUnit[257];
+    uint8_t byLinear[257];
+};
+
+constexpr Gb4Blocks MakeGb4Blocks() {
+    Gb4Blocks t{};
+    for (uint32_t blk = 0; blk <= 256; ++blk) {
+        uint32_t i = 0;
+        while (i < uint32_t(kGb18030RangeCount) &&
+               uint32_t(kGb18030Ranges[i].firstUnit) + kGb18030Ranges[i].count <= blk * 256)
+            ++i;
+        t.byUnit[blk] = uint8_t(i < 255 ? i : 255);
+        uint32_t j = 0;
+        while (j < uint32_t(kGb18030RangeCount) && Gb4Linear(kGb18030Ranges[j].lastCode) < blk * 256) ++j;
+        t.byLinear[blk] = uint8_t(j < 255 ? j : 255);
+    }
+    return t;
+}
+
+static_assert(kGb18030RangeCount < 255, "range numbers must fit the block bounds");
+constexpr Gb4Blocks kGb4Blocks = MakeGb4Blocks();
+
+// Unit -> four-byte code: binary search of the ranges of the unit's block (units ascending).
 inline bool UnitToGb4(uint32_t unit, uint32_t* code) {
-    int32_t lo = 0, hi = kGb18030RangeCount - 1;
+    uint32_t blk = unit >> 8;
+    int32_t lo = kGb4Blocks.byUnit[blk];
+    int32_t hi = kGb4Blocks.byUnit[blk + 1];  // a range reaching into the next block is its first
+    if (hi >= kGb18030RangeCount) hi = kGb18030RangeCount - 1;
     while (lo <= hi) {
         int32_t mid = (lo + hi) >> 1;
         const Gb18030Range& r = kGb18030Ranges[mid];
@@ -53,7 +82,11 @@ inline bool Gb4ToCodePoint(uint32_t code, uint32_t* cp) {
         *cp = 0x10000 + Gb4Linear(code) - Gb4Linear(kSupplementaryBase);
         return true;
     }
-    int32_t lo = 0, hi = kGb18030RangeCount - 1;
+    uint32_t blk = Gb4Linear(code) >> 8;
+    if (blk > 255) return false;  // beyond the last BMP range
+    int32_t lo = kGb4Blocks.byLinear[blk];
+    int32_t hi = kGb4Blocks.byLinear[blk + 1];
+    if (hi >= kGb18030RangeCount) hi = kGb18030RangeCount - 1;
     while (lo <= hi) {
         int32_t mid = (lo + hi) >> 1;
         const Gb18030Range& r = kGb18030Ranges[mid];
@@ -83,8 +116,8 @@ struct GbPolicy {
 };
 
 struct GbTwoByte {
-    static bool Two(const TableView& view, uint32_t c, uint16_t* v) {
-        return !IsHighSurrogate(c) && ViewLookupWord(view, c, v) == ORV_OK && *v > 0xFF;
+    static bool Two(const FastView& view, uint32_t c, uint16_t* v) {
+        return !IsHighSurrogate(c) && view.Lookup(c, v) && *v > 0xFF;
     }
 };
 
