@@ -304,6 +304,20 @@ uint32_t FastEntry(const UnisortHandle* h, unichar u) {
     }
 }
 
+// No table weight for any unit of first..last (a page at a time: most are absent).
+bool NoWeights(const PageDirectory* dir, uint32_t first, uint32_t last) {
+    for (uint32_t hi = first >> 8; hi <= last >> 8; ++hi) {
+        const uint32_t* page = int32_t(hi) <= dir->maxPage ? dir->pages[hi] : nullptr;
+        if (page == nullptr) page = defaultPages[hi];
+        if (page == nullptr) continue;
+        uint32_t lo = hi == first >> 8 ? first & 0xFFu : 0;
+        uint32_t top = hi == last >> 8 ? last & 0xFFu : 0xFFu;
+        for (uint32_t u = lo; u <= top; ++u)
+            if (PageWeight(page, u) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void unisort_FillFastTable(UnisortHandle* handle, uint32_t* table) {
@@ -312,10 +326,7 @@ void unisort_FillFastTable(UnisortHandle* handle, uint32_t* table) {
     if (IsBinaryCollation(handle) || handle->pageDirectory == nullptr) return;
     for (uint32_t u = 0; u < kFastLimit; ++u) table[u] = FastEntry(handle, unichar(u));
     handle->fastTable = table;
-    bool han = true;
-    for (uint32_t u = 0x4E00; u <= 0x9FA5 && han; ++u)
-        han = UnitWeight(handle->pageDirectory, unichar(u)) == 0;
-    handle->hanImplicit = han;
+    handle->hanImplicit = NoWeights(handle->pageDirectory, 0x4E00, 0x9FA5);
 }
 
 int32_t unisort_NextElements(const UnisortHandle* handle, const unichar* p, const unichar* end,

@@ -32,6 +32,7 @@ void* AllocOrPurge(uint32_t size) {
 }
 
 // The one-unit element table lives in the handle's own block, right after it.
+static_assert(sizeof(UnisortHandle) % alignof(uint32_t) == 0);
 uint32_t* TableAfter(UnisortHandle* h) { return reinterpret_cast<uint32_t*>(h + 1); }
 
 void FreeArrays(SortTable* t) {
@@ -164,7 +165,8 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
         record = unisort_BuiltinCollation(collationId);
         if (record == nullptr) return ORV_E_BAD_COLLATION;
         if (record->builtin) {
-            UnisortHandle* h = static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
+            UnisortHandle* h =
+                static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
             if (h == nullptr) return ORV_E_NO_MEMORY;
             *h = *record;
             unisort_FillFastTable(h, TableAfter(h));
@@ -179,7 +181,8 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
     int32_t rc = i18nuni_BuildResourcePath(path, kPathUnits, request->storeType, kResourceSort,
                                            file, dirName, nullptr);
     if (rc != ORV_OK) return rc;
-    UnisortHandle* h = static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
+    UnisortHandle* h =
+        static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
     if (h == nullptr) return ORV_E_NO_MEMORY;
     *h = *record;
     h->collationId = id;

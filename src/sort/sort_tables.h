@@ -117,6 +117,7 @@ const UnisortHandle* unisort_BuiltinCollation(int32_t collationId);
 const unichar* unisort_CollationFileName(int32_t collationId);
 
 int32_t unisort_BuildPageDirectory(UnisortHandle* handle);
+void unisort_FreePageDirectory(UnisortHandle* handle);
 
 // The handle's table of one-unit elements: for each unit below kFastLimit, the one element it
 // gives when the unit after it cannot fold into it (a plain or variant weight with a primary,
@@ -127,7 +128,6 @@ inline constexpr uint32_t kFastLimit = 0x0500;
 inline constexpr uint32_t kFastFolds = 1, kFastSkip = 2;
 inline constexpr uint32_t kFastTableBytes = kFastLimit * sizeof(uint32_t);
 void unisort_FillFastTable(UnisortHandle* handle, uint32_t* table);
-void unisort_FreePageDirectory(UnisortHandle* handle);
 
 // The element step (elements.cpp). Text runs from p to end (exclusive); nothing at or beyond end
 // is read.
