@@ -128,6 +128,26 @@ void CompareNeighbours_Peer(benchmark::State& st) {
             benchmark::DoNotOptimize(ucol_strcoll(c, Q(w[i]), -1, Q(w[i + 1]), -1));
 }
 
+// Counted strings: the same pairs with their lengths given.
+template <const std::vector<std::u16string>& (*List)()>
+void DataCompare_Ours(benchmark::State& st) {
+    const auto& w = List();
+    auto* h = C().ours;
+    for (auto _ : st)
+        for (size_t i = 0; i + 1 < w.size(); i += 8)
+            benchmark::DoNotOptimize(unisort_DataCompare(h, P(w[i]), int32_t(w[i].size()),
+                                                         P(w[i + 1]), int32_t(w[i + 1].size())));
+}
+template <const std::vector<std::u16string>& (*List)()>
+void DataCompare_Peer(benchmark::State& st) {
+    const auto& w = List();
+    auto* c = C().peer;
+    for (auto _ : st)
+        for (size_t i = 0; i + 1 < w.size(); i += 8)
+            benchmark::DoNotOptimize(ucol_strcoll(c, Q(w[i]), int32_t(w[i].size()), Q(w[i + 1]),
+                                                  int32_t(w[i + 1].size())));
+}
+
 void GroupKey_Ours(benchmark::State& st) {
     const auto& w = Words();
     auto* h = C().ours;
@@ -195,6 +215,10 @@ BENCHMARK(Compare_Ours)->Name("sort_strcoll/ours");
 BENCHMARK(Compare_Peer)->Name("sort_strcoll/peer");
 BENCHMARK(CompareNeighbours_Ours)->Name("sort_strcoll_neighbours/ours");
 BENCHMARK(CompareNeighbours_Peer)->Name("sort_strcoll_neighbours/peer");
+BENCHMARK(DataCompare_Ours<Words>)->Name("sort_datacompare/ours");
+BENCHMARK(DataCompare_Peer<Words>)->Name("sort_datacompare/peer");
+BENCHMARK(DataCompare_Ours<SortedWords>)->Name("sort_datacompare_neighbours/ours");
+BENCHMARK(DataCompare_Peer<SortedWords>)->Name("sort_datacompare_neighbours/peer");
 BENCHMARK(GroupKey_Ours)->Name("sort_groupkey/ours");
 BENCHMARK(Key_Peer)->Name("sort_groupkey/peer");
 BENCHMARK(ElementKey_Ours)->Name("sort_elementkey/ours");
