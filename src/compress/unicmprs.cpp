@@ -167,6 +167,22 @@ uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t 
                 bool open = false;
                 if (const uint64_t e = ends[k] >> (s & 63); e != 0) {
                     g = uint32_t(__builtin_ctzll(e)) + 1;
+                    if (g <= 16) {  // the common run: words of one script
+                        const uint32_t lit = s - done;
+                        if (room - o < lit + 16 + 10) {
+                            p = done;
+                            goto out;
+                        }
+                        Copy16(dst + o, src + done);
+                        for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
+                        o += lit;
+                        const uint32_t head = uint32_t(kMarker) | (uint32_t((src[s] & 0xFF00) | g) << 16);
+                        __builtin_memcpy(dst + o, &head, 4);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2), PackLows16(src + s, g));
+                        o += 2 + (g + 1) / 2;
+                        done = s + g;
+                        continue;
+                    }
                 } else {
                     uint32_t j = k + 1;
                     g = 64 - (s & 63);
@@ -415,6 +431,85 @@ ORV_NO_ASAN bool ExpandShortRun(const unichar* p, uint32_t high, uint32_t n, uni
     return true;
 }
 
+// n units from s to d, eight at a time where a load stays inside its page; may write up to
+// seven units past d + n.
+ORV_NO_ASAN void CopyUnits(unichar* d, const unichar* s, uint32_t n) {
+    for (uint32_t i = 0; i < n; i += 8) {
+        if (PageSafe(s + i)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        } else {
+            for (uint32_t j = i; j < n && j < i + 8; ++j) d[j] = s[j];
+        }
+    }
+}
+
+// Expands whole items from p while room lasts and each run is a plain one of at most sixteen.
+// The 0 and 0xFFFF units of each aligned block of 64 (which never crosses a page) are found
+// at once; a run's packed units may hold such units too and are skipped by position. The walk
+// goes from marker to marker on those bits, copying what lies between as literals, so the
+// literal-or-run choice costs no branch of its own. Returns the item where the careful loop
+// takes over (the terminator, a longer or malformed run, or too little room).
+ORV_NO_ASAN const unichar* ExpandItems(const unichar* p, unichar* dst, uint32_t room, uint32_t* outUnits) {
+    uint32_t o = *outUnits;
+    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return p;
+    const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
+    for (;;) {
+        const unichar* block = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
+        uint64_t stops = 0;
+        __m128i v[8];
+        for (int i = 0; i < 8; i += 2) {
+            v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+            v[i + 1] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i + 8));
+            const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(v[i], zero), _mm_cmpeq_epi16(v[i], marker));
+            const __m128i sb = _mm_or_si128(_mm_cmpeq_epi16(v[i + 1], zero), _mm_cmpeq_epi16(v[i + 1], marker));
+            stops |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(sa, sb)))) << (8 * i);
+        }
+        if (stops == 0 && p == block && room - o >= 64) {  // a block of literals only
+            for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8 * i), v[i]);
+            o += 64;
+            p += 64;
+            continue;
+        }
+        stops &= ~uint64_t(0) << (p - block);
+        while (stops != 0) {
+            const unichar* c = block + __builtin_ctzll(stops);
+            stops &= stops - 1;
+            if (c < p) continue;  // inside the packed units of the run before
+            const uint32_t lit = uint32_t(c - p);
+            if (room - o < lit + 16) goto out;
+            CopyUnits(dst + o, p, lit);
+            o += lit;
+            p = c;
+            if (*c == 0) goto out;
+            const unichar header = c[1];
+            const uint32_t n = header & 0xFF, high = header & 0xFF00;
+            if (n < kMinRun) goto out;
+            if (n <= 16) {
+                if (!PageSafe(c + 2) || !ExpandShortRun(c + 2, high, n, dst + o)) goto out;
+            } else {  // a long run; undone for the careful loop if a part fails
+                if (room - o < n + 16) goto out;
+                const unichar* q = c + 2;
+                uint32_t i = 0;
+                for (; i + 16 <= n; i += 16, q += 8)
+                    if (!PageSafe(q) || !ExpandRun16(q, high, dst + o + i)) goto out;
+                if (i < n && (!PageSafe(q) || !ExpandShortRun(q, high, n - i, dst + o + i))) goto out;
+            }
+            o += n;
+            p = c + 2 + (n + 1) / 2;
+        }
+        if (p < block + 64) {  // literals to the block's end
+            const uint32_t lit = uint32_t(block + 64 - p);
+            if (room - o < lit + 16) goto out;
+            CopyUnits(dst + o, p, lit);
+            o += lit;
+            p = block + 64;
+        }
+    }
+out:
+    *outUnits = o;
+    return p;
+}
+
 }  // namespace
 
 ORV_API int32_t unicmprs_strCompress(unichar* dst, int32_t dstSize, const unichar* src,
@@ -451,6 +546,7 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
     const unichar* p = src;
     int32_t r = 0;
     for (;;) {
+        if (room - o >= 64) p = ExpandItems(p, dst, room, &o);
         const unichar u = *p;
         if (u == 0) break;
         if (u != kMarker) {
