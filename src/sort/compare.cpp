@@ -167,11 +167,14 @@ inline int32_t CommonPrefix(const UnisortHandle* h, const unichar* s1, const uni
         *identical = s1[k] == 0 && s2[k] == 0;
     } else {
         int32_t n = n1 < n2 ? n1 : n2;
-        for (uint64_t x, y; k + 4 <= n; k += 4) {  // four units at a time while both have them
-            memcpy(&x, s1 + k, sizeof x);
-            memcpy(&y, s2 + k, sizeof y);
-            if (x != y) break;
-        }
+        // Four units at a time while both have them, once the first ones agree (most pairs
+        // differ there, and need not touch more of their text).
+        if (n > 0 && s1[0] == s2[0])
+            for (uint64_t x, y; k + 4 <= n; k += 4) {
+                memcpy(&x, s1 + k, sizeof x);
+                memcpy(&y, s2 + k, sizeof y);
+                if (x != y) break;
+            }
         while (k < n && s1[k] == s2[k]) ++k;
         *identical = k == n1 && k == n2;
     }
