@@ -477,7 +477,13 @@ ORV_NO_ASAN const unichar* ExpandItems(const unichar* p, unichar* dst, uint32_t 
             if (c < p) continue;  // inside the packed units of the run before
             const uint32_t lit = uint32_t(c - p);
             if (room - o < lit + 16) goto out;
-            CopyUnits(dst + o, p, lit);
+            if (lit <= 16 && PageSafe(p) && PageSafe(p + 8)) {  // the usual gap between two runs
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+            } else {
+                CopyUnits(dst + o, p, lit);
+            }
             o += lit;
             p = c;
             if (*c == 0) goto out;
