@@ -152,7 +152,28 @@ int32_t MixedFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint
     int32_t status = ORV_OK;
     bool dbcs = false;
     const uint8_t* p = src;
+    const FastView fast(view);
     for (uint32_t b; (b = *p) != 0;) {
+        // Runs inside one shift state first: printable single bytes, or pairs that the table
+        // maps; anything else (controls, shifts, unmapped or malformed codes) goes the full way.
+        if (!dbcs) {
+            while (count < limit && b >= 0x40) {
+                uint16_t su = Sb::Dec(b);
+                if (su == 0) break;
+                dst[count++] = su;
+                b = *++p;
+            }
+        } else {
+            while (count < limit && b >= 0x40) {
+                uint32_t b2 = p[1];
+                uint16_t du = 0;
+                if (!HostDbcsByte(b) || !HostDbcsByte(b2) || !fast.Lookup(b << 8 | b2, &du)) break;
+                dst[count++] = du;
+                p += 2;
+                b = *p;
+            }
+        }
+        if (b == 0) break;
         if (b == kShiftIn) {  // taken even when the output is full
             dbcs = false;
             ++p;
