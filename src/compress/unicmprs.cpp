@@ -443,18 +443,20 @@ ORV_NO_ASAN void CopyUnits(unichar* d, const unichar* s, uint32_t n) {
     }
 }
 
-// Expands whole items from p while room lasts and each run is a plain one of at most sixteen.
-// The 0 and 0xFFFF units of each aligned block of 64 (which never crosses a page) are found
-// at once; a run's packed units may hold such units too and are skipped by position. The walk
-// goes from marker to marker on those bits, copying what lies between as literals, so the
-// literal-or-run choice costs no branch of its own. Returns the item where the careful loop
-// takes over (the terminator, a longer or malformed run, or too little room).
-ORV_NO_ASAN const unichar* ExpandItems(const unichar* p, unichar* dst, uint32_t room, uint32_t* outUnits) {
+// Expands whole items from p while room lasts. The 0 and 0xFFFF units of each aligned block of
+// 64 (which never crosses a page; only blocks that start inside the string) are found at once;
+// a run's packed units may hold such units too and are skipped by position. The walk goes from
+// marker to marker on those bits, copying what lies between as literals, so the literal-or-run
+// choice costs no branch of its own. Returns the item where the careful loop takes over (the
+// terminator, a malformed run, a block starting before the string, or too little room).
+ORV_NO_ASAN const unichar* ExpandItems(const unichar* origin, const unichar* p, unichar* dst, uint32_t room,
+                                       uint32_t* outUnits) {
     uint32_t o = *outUnits;
     if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return p;
     const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
     for (;;) {
         const unichar* block = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
+        if (block < origin) break;  // nothing before the caller's string is read
         uint64_t stops = 0;
         __m128i v[8];
         for (int i = 0; i < 8; i += 2) {
@@ -552,7 +554,7 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
     const unichar* p = src;
     int32_t r = 0;
     for (;;) {
-        if (room - o >= 64) p = ExpandItems(p, dst, room, &o);
+        if (room - o >= 64) p = ExpandItems(src, p, dst, room, &o);
         const unichar u = *p;
         if (u == 0) break;
         if (u != kMarker) {
