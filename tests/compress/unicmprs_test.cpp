@@ -226,6 +226,24 @@ TEST(Unicmprs, SameChoicesAsThePlainAlgorithm) {
         Units text = compresstest::MakeText(seed + 7000, seed % 300, false, true);
         ASSERT_EQ(ReferenceCompress(text), Compress(text)) << seed;
     }
+    // Long texts cross the compressor's 4096-unit scanning blocks; the sizes around the needed one
+    // stop it at every kind of place near the end.
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        Units text = compresstest::MakeText(seed + 90000, 5000 + seed * 131, false, true);
+        ASSERT_GE(text.size(), 5000u);
+        Units packed = ReferenceCompress(text);
+        ASSERT_EQ(packed, Compress(text)) << seed;
+        Units src = Z(text);
+        const int32_t need = int32_t(packed.size() + 1);
+        for (int32_t size = need - 8; size <= need; ++size) {
+            Units dst(static_cast<size_t>(size));
+            int32_t r = unicmprs_strCompress(dst.data(), size, src.data(), nullptr);
+            ASSERT_EQ(size < need ? -1 : need, r) << seed << " " << size;
+        }
+        Units z = Z(packed), out(src.size());
+        ASSERT_EQ(int32_t(src.size()), unicmprs_strExpand(out.data(), int32_t(out.size()), z.data(), nullptr));
+        ASSERT_EQ(src, out) << seed;
+    }
 }
 
 // Every size from 1 up: below the compressed length -1, from it on the same units; the expander
