@@ -457,7 +457,7 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 const uint32_t b0 = p[0];
                 const bool q0 = b0 == kQuote;
                 const uint32_t b1 = q0 ? p[3] : p[1];
-                if ((kByteClass[0][b0] == kClassOther) | (kByteClass[0][b1] == kClassOther)) break;
+                if (int(kByteClass[0][b0] == kClassOther) | int(kByteClass[0][b1] == kClassOther)) break;  // one test, no branch
                 const bool q1 = b1 == kQuote;
                 const uint32_t quoted0 = (uint32_t(p[1]) << 8) | p[2];
                 const uint32_t quoted1 = q0 ? (uint32_t(p[4]) << 8) | p[5] : (uint32_t(p[2]) << 8) | p[3];

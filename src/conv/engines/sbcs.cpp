@@ -29,7 +29,7 @@ struct NoBlock {
     template <class S, class D>
     int32_t operator()(const S*, D*) const { return 0; }
     static constexpr bool kEnabled = false;
-    static constexpr int32_t kUnits = 8;
+    [[maybe_unused]] static constexpr int32_t kUnits = 8;  // unused where wide reads are off
 };
 
 // One loop for every single-byte encoder; map(unit, &byte) says whether the unit is mapped.
@@ -117,7 +117,7 @@ struct Row0EncodeBlock {
     bool asciiSame;  // the row maps U+0001..U+007F to themselves
     bool full;       // the row maps every unit U+0001..U+00FF
     static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
-    static constexpr int32_t kUnits = 8;
+    [[maybe_unused]] static constexpr int32_t kUnits = 8;  // unused where wide reads are off
     int32_t operator()(const unichar* s, uint8_t* d) const {
         if (!WideLoadSafe(s, 16)) return 0;
 #if ORV_WIDE_LOADS
@@ -170,7 +170,7 @@ struct Row0DecodeBlock {
     const uint8_t* holes;  // the row's unmapped bytes (0 first), when few
     uint32_t holeCount;    // 1..8, or 0 when there are more; up to 3 are tested by compares
     static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
-    static constexpr int32_t kUnits = 16;
+    [[maybe_unused]] static constexpr int32_t kUnits = 16;  // unused where wide reads are off
     int32_t operator()(const uint8_t* s, unichar* d) const {
         if (!WideLoadSafe(s, 16)) return 0;
 #if ORV_WIDE_LOADS
