@@ -50,6 +50,9 @@ std::string Utf16ToUtf8(const std::u16string& in);
 // Reads lines of a UTF-8 input (without their line ends); false with a message on bad input.
 bool ReadUtf8Lines(Input& in, std::vector<std::u16string>& lines, const char* sub);
 
+// Upper-case hexadecimal with at least `digits` digits.
+std::string Hex(uint32_t v, int digits = 4);
+
 inline const unichar* U(const std::u16string& s) { return reinterpret_cast<const unichar*>(s.c_str()); }
 
 }  // namespace cli

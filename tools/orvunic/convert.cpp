@@ -353,12 +353,6 @@ std::unique_ptr<Codec> OpenCodec(const std::string& spec, bool substitute, std::
     return codec;
 }
 
-std::string Hex(uint32_t v, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-    return buf;
-}
-
 std::string Bytes(const uint8_t* p, size_t n) {
     std::string seq;
     for (size_t k = 0; k < n; ++k) seq += (k ? " " : "") + Hex(p[k], 2);

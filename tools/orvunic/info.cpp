@@ -16,12 +16,6 @@ const char kHelp[] =
 
 const char* const kSub = "info";
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04X", v);
-    return buf;
-}
-
 std::string CodePoints(const std::u16string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
