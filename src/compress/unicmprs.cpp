@@ -24,24 +24,33 @@ constexpr uint32_t kMaxRun = 255;
 #endif
 
 // Index of the first unit of src that is 0 (the terminator) or 0xFFFF (which compression
-// refuses): one pass for both. Aligned blocks may read past the terminator inside the block,
-// never past the page.
+// refuses): one pass for both. Aligned blocks of 32 units (one cache line, never across a page)
+// may read past the terminator inside the block.
 ORV_NO_ASAN uint32_t FindEndOrMarker(const unichar* src) {
     const unichar* p = src;
-    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+    // A string at an odd address never reaches an aligned block: unit by unit to the end.
+    while ((reinterpret_cast<uintptr_t>(p) & 63) != 0) {
         if (*p == 0 || *p == kMarker) return uint32_t(p - src);
         ++p;
     }
-    if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
-        const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
-        for (;; p += 8) {
-            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-            if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(v, marker))))
-                return uint32_t(p - src) + uint32_t(__builtin_ctz(m)) / 2;
-        }
+    // x is 0 or 0xFFFF exactly when x ^ (x >> 15) is 0; the signed minimum of four such
+    // values (all at least 0) tells whether one of them is.
+    const __m128i zero = _mm_setzero_si128();
+    for (;; p += 32) {
+        const __m128i* v = reinterpret_cast<const __m128i*>(p);
+        __m128i a = _mm_load_si128(v), b = _mm_load_si128(v + 1), c = _mm_load_si128(v + 2), d = _mm_load_si128(v + 3);
+        a = _mm_xor_si128(a, _mm_srai_epi16(a, 15));
+        b = _mm_xor_si128(b, _mm_srai_epi16(b, 15));
+        c = _mm_xor_si128(c, _mm_srai_epi16(c, 15));
+        d = _mm_xor_si128(d, _mm_srai_epi16(d, 15));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_min_epi16(_mm_min_epi16(a, b), _mm_min_epi16(c, d)), zero)) == 0)
+            continue;
+        const uint32_t m = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(a, zero))) |
+                           uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(b, zero))) << 16;
+        const uint32_t n = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(c, zero))) |
+                           uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(d, zero))) << 16;
+        return uint32_t(p - src) + (m != 0 ? uint32_t(__builtin_ctz(m)) / 2 : 16 + uint32_t(__builtin_ctz(n)) / 2);
     }
-    while (*p != 0 && *p != kMarker) ++p;
-    return uint32_t(p - src);
 }
 
 // Literal groups eight units at a time. Bit i of a mask says that units i and i + 1 share their
@@ -159,25 +168,32 @@ uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t 
                 const uint32_t off = p - base;
                 starts = (starts | (six & (uint64_t(1) << off))) & (~uint64_t(0) << off);
             }
+            // Output never grows faster than the source it stands for, so when room holds the rest
+            // of this word's source from `done` on (plus what a run writes past its end), no run
+            // starting in the word needs its own room test.
+            const uint32_t wordBase = base + 64 * k;
+            const uint64_t wordEnds = ends[k];
+            const bool roomy = done <= wordBase + 64 && room - o >= wordBase + 64 - done + 26;
             while (starts != 0) {
-                uint32_t s = base + 64 * k + uint32_t(__builtin_ctzll(starts));
+                const uint32_t at = uint32_t(__builtin_ctzll(starts));
                 starts &= starts - 1;
+                uint32_t s = wordBase + at;
+                const uint32_t lit = s - done;
                 // The group's length; open when its end lies past the masks.
                 uint32_t g;
                 bool open = false;
-                if (const uint64_t e = ends[k] >> (s & 63); e != 0) {
+                if (const uint64_t e = wordEnds >> at; e != 0) {
                     g = uint32_t(__builtin_ctzll(e)) + 1;
                     if (g <= 16) {  // the common run: words of one script
-                        const uint32_t lit = s - done;
-                        if (room - o < lit + 16 + 10) {
+                        if (!roomy && room - o < lit + 16 + 10) {
                             p = done;
                             goto out;
                         }
                         Copy16(dst + o, src + done);
                         for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
                         o += lit;
-                        const uint32_t head = uint32_t(kMarker) | (uint32_t((src[s] & 0xFF00) | g) << 16);
-                        __builtin_memcpy(dst + o, &head, 4);
+                        dst[o] = kMarker;
+                        dst[o + 1] = unichar((src[s] & 0xFF00) | g);
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2), PackLows16(src + s, g));
                         o += 2 + (g + 1) / 2;
                         done = s + g;
@@ -185,7 +201,7 @@ uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t 
                     }
                 } else {
                     uint32_t j = k + 1;
-                    g = 64 - (s & 63);
+                    g = 64 - at;
                     while (j < words && ends[j] == 0) {
                         g += 64;
                         ++j;
@@ -195,7 +211,6 @@ uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t 
                     else
                         open = true;
                 }
-                const uint32_t lit = s - done;
                 const uint32_t first = g < kMaxRun ? g : kMaxRun;
                 if (room - o < lit + 16 + 2 + (first + 15) / 16 * 8) {
                     p = done;
@@ -479,7 +494,7 @@ ORV_NO_ASAN const unichar* ExpandItems(const unichar* origin, const unichar* p, 
             if (c < p) continue;  // inside the packed units of the run before
             const uint32_t lit = uint32_t(c - p);
             if (room - o < lit + 16) goto out;
-            if (lit <= 16 && PageSafe(p) && PageSafe(p + 8)) {  // the usual gap between two runs
+            if (lit <= 16 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32) {  // the usual gap between two runs
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
