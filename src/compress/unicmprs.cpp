@@ -429,6 +429,17 @@ ORV_NO_ASAN bool ExpandRun16(const unichar* p, uint32_t high, unichar* o) {
     return true;
 }
 
+// A run of at most sixteen at once in a block other than 0x00 and 0xFF, where every unit it
+// gives is allowed: the packed units past the run are read (inside the page) but not counted.
+ORV_NO_ASAN void ExpandShortRunOf(const unichar* p, uint32_t high, unichar* o) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i h = _mm_set1_epi16(int16_t(high));
+    const __m128i first = _mm_or_si128(_mm_srli_epi16(v, 8), h);
+    const __m128i second = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0xFF)), h);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(first, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi16(first, second));
+}
+
 // A whole run of at most sixteen at once: the packed units past the run are read (inside the
 // page) but neither checked nor counted.
 ORV_NO_ASAN bool ExpandShortRun(const unichar* p, uint32_t high, uint32_t n, unichar* o) {
@@ -458,20 +469,59 @@ ORV_NO_ASAN void CopyUnits(unichar* d, const unichar* s, uint32_t n) {
     }
 }
 
+// Sixteen units from p copied to d, when both loads stay inside p's page.
+inline bool Copy16InPage(unichar* d, const unichar* p) {
+    if ((reinterpret_cast<uintptr_t>(p) & 4095) > 4096 - 32) return false;
+    Copy16(d, p);
+    return true;
+}
+
+// Where an expansion walk stands: the next item, the units written, whether to go on.
+struct Walk {
+    const unichar* p;
+    uint32_t o;
+    bool more;
+};
+
+// The item at marker or terminator c after the literals from p, any length, with every room
+// and page test: the rarer items, kept apart so that the usual ones keep their registers.
+ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItem(const unichar* p, const unichar* c, unichar* dst,
+                                                      uint32_t o, uint32_t room) {
+    const uint32_t lit = uint32_t(c - p);
+    if (room - o < lit + 16) return {p, o, false};
+    CopyUnits(dst + o, p, lit);
+    o += lit;
+    if (*c == 0) return {c, o, false};  // the terminator: its header slot may lie past the string
+    const unichar header = c[1];
+    const uint32_t n = header & 0xFF, high = header & 0xFF00;
+    if (n < kMinRun) return {c, o, false};
+    if (n <= 16) {
+        if (!PageSafe(c + 2) || !ExpandShortRun(c + 2, high, n, dst + o)) return {c, o, false};
+    } else {  // a long run; undone for the careful loop if a part fails
+        if (room - o < n + 16) return {c, o, false};
+        const unichar* q = c + 2;
+        uint32_t i = 0;
+        for (; i + 16 <= n; i += 16, q += 8)
+            if (!PageSafe(q) || !ExpandRun16(q, high, dst + o + i)) return {c, o, false};
+        if (i < n && (!PageSafe(q) || !ExpandShortRun(q, high, n - i, dst + o + i))) return {c, o, false};
+    }
+    return {c + 2 + (n + 1) / 2, o + n, true};
+}
+
 // Expands whole items from p while room lasts. The 0 and 0xFFFF units of each aligned block of
 // 64 (which never crosses a page; only blocks that start inside the string) are found at once;
 // a run's packed units may hold such units too and are skipped by position. The walk goes from
-// marker to marker on those bits, copying what lies between as literals, so the literal-or-run
-// choice costs no branch of its own. Returns the item where the careful loop takes over (the
-// terminator, a malformed run, a block starting before the string, or too little room).
-ORV_NO_ASAN const unichar* ExpandItems(const unichar* origin, const unichar* p, unichar* dst, uint32_t room,
-                                       uint32_t* outUnits) {
-    uint32_t o = *outUnits;
-    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return p;
+// marker to marker on those bits, copying what lies between as literals (a gap may reach back
+// into the blocks before), so the literal-or-run choice costs no branch of its own. Returns the
+// item where the careful loop takes over (the terminator, a malformed run, a block starting
+// before the string, or too little room).
+ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItems(const unichar* origin, const unichar* p, unichar* dst,
+                                                       uint32_t room, uint32_t o) {
+    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return {p, o, false};
     const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
+    const unichar* block = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
+    if (block < origin) return {p, o, false};  // nothing before the caller's string is read
     for (;;) {
-        const unichar* block = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
-        if (block < origin) break;  // nothing before the caller's string is read
         uint64_t stops = 0;
         __m128i v[8];
         for (int i = 0; i < 8; i += 2) {
@@ -481,56 +531,54 @@ ORV_NO_ASAN const unichar* ExpandItems(const unichar* origin, const unichar* p, 
             const __m128i sb = _mm_or_si128(_mm_cmpeq_epi16(v[i + 1], zero), _mm_cmpeq_epi16(v[i + 1], marker));
             stops |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(sa, sb)))) << (8 * i);
         }
-        if (stops == 0 && p == block && room - o >= 64) {  // a block of literals only
-            for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8 * i), v[i]);
-            o += 64;
-            p += 64;
-            continue;
-        }
-        stops &= ~uint64_t(0) << (p - block);
-        while (stops != 0) {
-            const unichar* c = block + __builtin_ctzll(stops);
-            stops &= stops - 1;
-            if (c < p) continue;  // inside the packed units of the run before
-            const uint32_t lit = uint32_t(c - p);
-            if (room - o < lit + 16) goto out;
-            if (lit <= 16 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32) {  // the usual gap between two runs
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        const ptrdiff_t skip = p - block;  // below 64
+        stops &= ~uint64_t(0) << (skip > 0 ? skip : 0);
+        if (stops == 0) {  // literals to the block's end
+            const uint32_t lit = uint32_t(block + 64 - p);
+            if (room - o < lit + 8) return {p, o, false};
+            if (p == block) {
+                for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8 * i), v[i]);
             } else {
                 CopyUnits(dst + o, p, lit);
             }
             o += lit;
-            p = c;
-            if (*c == 0) goto out;
-            const unichar header = c[1];
-            const uint32_t n = header & 0xFF, high = header & 0xFF00;
-            if (n < kMinRun) goto out;
-            if (n <= 16) {
-                if (!PageSafe(c + 2) || !ExpandShortRun(c + 2, high, n, dst + o)) goto out;
-            } else {  // a long run; undone for the careful loop if a part fails
-                if (room - o < n + 16) goto out;
-                const unichar* q = c + 2;
-                uint32_t i = 0;
-                for (; i + 16 <= n; i += 16, q += 8)
-                    if (!PageSafe(q) || !ExpandRun16(q, high, dst + o + i)) goto out;
-                if (i < n && (!PageSafe(q) || !ExpandShortRun(q, high, n - i, dst + o + i))) goto out;
-            }
-            o += n;
-            p = c + 2 + (n + 1) / 2;
-        }
-        if (p < block + 64) {  // literals to the block's end
-            const uint32_t lit = uint32_t(block + 64 - p);
-            if (room - o < lit + 16) goto out;
-            CopyUnits(dst + o, p, lit);
-            o += lit;
             p = block + 64;
+            block += 64;
+            continue;
         }
+        // Output grows at most twice as fast as the compressed units it comes from: with room for
+        // twice what is left of the block from p on, and what one item writes past its end, no
+        // item of a short run and a short gap needs its own room test.
+        const bool roomy = room - o >= 2 * uint32_t(block + 64 - p) + 64;
+        do {
+            const unichar* c = block + __builtin_ctzll(stops);
+            stops &= stops - 1;
+            if (c < p) continue;  // inside the packed units of the run before
+            const uint32_t lit = uint32_t(c - p);
+            // The usual item: a short gap, then a run of one word in a block other than 0x00 and
+            // 0xFF (where every unit it gives is allowed), all loads (sixteen units from p, eight
+            // packed units from c + 2: c - 16 to c + 16) inside c's page.
+            if (lit <= 16 && roomy && ((reinterpret_cast<uintptr_t>(c) - 32) & 4095) <= 4096 - 64 && *c != 0) {
+                const unichar header = c[1];
+                const uint32_t n = header & 0xFF, high = header & 0xFF00;
+                if (n - kMinRun <= 16 - kMinRun && ((high + 0x100) & 0xFE00) != 0) {
+                    Copy16(dst + o, p);
+                    o += lit;
+                    ExpandShortRunOf(c + 2, high, dst + o);
+                    o += n;
+                    p = c + 2 + (n + 1) / 2;
+                    continue;
+                }
+            }
+            const Walk w = ExpandItem(p, c, dst, o, room);
+            p = w.p;
+            o = w.o;
+            if (!w.more) return w;
+        } while (stops != 0);
+        // The next block holds p, or follows this one when the gap after the last run is open.
+        const unichar* next = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
+        block = next > block + 64 ? next : block + 64;
     }
-out:
-    *outUnits = o;
-    return p;
 }
 
 }  // namespace
@@ -569,7 +617,11 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
     const unichar* p = src;
     int32_t r = 0;
     for (;;) {
-        if (room - o >= 64) p = ExpandItems(src, p, dst, room, &o);
+        if (room - o >= 64) {
+            const Walk w = ExpandItems(src, p, dst, room, o);
+            p = w.p;
+            o = w.o;
+        }
         const unichar u = *p;
         if (u == 0) break;
         if (u != kMarker) {
