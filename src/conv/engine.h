@@ -96,6 +96,15 @@ struct ConvTable {
     // (fromSHoleCount 1..8; 0 when there are more): blocks of text are checked against these.
     uint8_t fromSHoles[8];
     uint32_t fromSHoleCount;
+    // The 16-bit pools of a double-byte or multibyte table spread into whole rows, so that the
+    // fast loops find a code in two loads without a bounds test: 256 row pointers a direction,
+    // an absent row pointing at one shared row of zeros. Entry 0 of every FromS row is 0 (a zero
+    // trail byte is the terminator) and so are U+FFFE and U+FFFF in the ToS rows (never encoded).
+    // Null for other tables; the block, in one allocation, is part of the table's memory.
+    const uint16_t* const* fromSRows;
+    const uint16_t* const* toSRows;
+    void* spread;
+    uint32_t spreadSize;             // bytes
 };
 
 // Reads an opened file into table (all of its pointers null on entry): 1, -457, -463 or -464;
@@ -114,6 +123,7 @@ struct TableView {
     const uint32_t* index;  // 256 entries
     const uint8_t* pool;
     uint16_t form;
+    const uint16_t* const* rows;  // the spread rows of this direction (ConvTable), or null
 };
 
 constexpr int32_t kViewFromS = 0;

@@ -1,5 +1,6 @@
 // Conversion table files (.uct): loading into a ConvTable with six sequential reads, checking
-// every index entry against its pool, freeing, the header byte swap and the engines' table view.
+// every index entry against its pool, the derived fast forms (row 0, spread rows), freeing, the
+// header byte swap and the engines' table view.
 #include <cstring>
 
 #include "conv/engine.h"
@@ -102,6 +103,64 @@ int32_t BuildRow0(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
     return ORV_OK;
 }
 
+// One direction's rows spread from its 16-bit pool: the present rows at next, the absent ones
+// pointing at zeros. Returns the position after the rows written.
+uint16_t* SpreadRows(const uint32_t* index, const uint8_t* pool, const uint16_t** dir, const uint16_t* zeros,
+                     uint16_t* next) {
+    for (uint32_t row = 0; row < 256; ++row) {
+        if (index[row] == kNoRow) {
+            dir[row] = zeros;
+            continue;
+        }
+        const uint16_t* seg = reinterpret_cast<const uint16_t*>(pool + index[row]);
+        for (uint32_t lo = 0; lo < 256; ++lo) next[lo] = lo >= seg[0] && lo <= seg[1] ? seg[2 + lo - seg[0]] : 0;
+        dir[row] = next;
+        next += 256;
+    }
+    return next;
+}
+
+uint32_t PresentRows(const uint32_t* index) {
+    uint32_t n = 0;
+    for (uint32_t row = 0; row < 256; ++row) n += index[row] != kNoRow;
+    return n;
+}
+
+// Spreads the 16-bit pools of a double-byte or multibyte table for the fast loops of its engines.
+int32_t BuildSpread(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
+    uint32_t type = ConvTable_Header32(t, kHdrEncodingType);
+    if (type != 2 && type != 3) return ORV_OK;
+    bool from = fromForm == 2, to = toForm == 2;
+    if (!from && !to) return ORV_OK;
+    uint32_t dirs = uint32_t(from) + uint32_t(to);
+    uint32_t rows = 1 + (from ? PresentRows(t->fromSIndex) : 0) + (to ? PresentRows(t->toSIndex) : 0);
+    uint32_t size = dirs * 256 * sizeof(uint16_t*) + rows * 256 * sizeof(uint16_t);
+    void* block = AllocArray(size);
+    if (!block) return ORV_E_NO_MEMORY;
+    auto** dir = static_cast<const uint16_t**>(block);
+    auto* zeros = reinterpret_cast<uint16_t*>(dir + dirs * 256);
+    std::memset(zeros, 0, 256 * sizeof(uint16_t));
+    uint16_t* next = zeros + 256;
+    if (from) {
+        next = SpreadRows(t->fromSIndex, t->fromSPool, dir, zeros, next);
+        for (uint32_t row = 0; row < 256; ++row)
+            if (dir[row] != zeros) const_cast<uint16_t*>(dir[row])[0] = 0;
+        t->fromSRows = dir;
+        dir += 256;
+    }
+    if (to) {
+        SpreadRows(t->toSIndex, t->toSPool, dir, zeros, next);
+        if (dir[0xFF] != zeros) {
+            uint16_t* last = const_cast<uint16_t*>(dir[0xFF]);
+            last[0xFE] = last[0xFF] = 0;
+        }
+        t->toSRows = dir;
+    }
+    t->spread = block;
+    t->spreadSize = size;
+    return ORV_OK;
+}
+
 }  // namespace
 
 uint16_t ConvTable_Header16(const ConvTable* table, uint32_t offset) {
@@ -123,6 +182,10 @@ void ConvTable_Free(ConvTable* table) {
     unimem_Free(table->toSPool);
     unimem_Free(table->fromSRow0);
     unimem_Free(table->toSRow0);
+    unimem_Free(table->spread);
+    table->spread = nullptr;
+    table->fromSRows = table->toSRows = nullptr;
+    table->spreadSize = 0;
     table->fromSIndex = table->toSIndex = nullptr;
     table->fromSPool = table->toSPool = nullptr;
     table->fromSRow0 = nullptr;
@@ -166,6 +229,7 @@ int32_t ConvTable_Load(FILE* file, ConvTable* table) {
             rc = ORV_E_INVALID_FILE;
     }
     if (rc == ORV_OK) rc = BuildRow0(table, fromForm, toForm);
+    if (rc == ORV_OK) rc = BuildSpread(table, fromForm, toForm);
     if (rc != ORV_OK) ConvTable_Free(table);
     return rc;
 }
@@ -180,6 +244,7 @@ int32_t ConvTable_View(const UniconvHandle* handle, int32_t toS, TableView* view
     view->index = index;
     view->pool = pool;
     view->form = ConvTable_Header16(t, toS ? kHdrToSPoolForm : kHdrFromSPoolForm);
+    view->rows = toS ? t->toSRows : t->fromSRows;
     return ORV_OK;
 }
 

@@ -9,6 +9,11 @@ namespace {
 struct DbcsPolicy : NoUdc {
     static bool Direct(uint32_t c) { return c <= 0x7E; }
     static bool Lead(uint32_t b) { return b >= 0x81 && b <= 0xFE; }
+    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseAtMost<0x7E>(c, c, v); }
+#if ORV_WIDE_LOADS
+    static __m128i LeadMask(__m128i v) { return BytesIn(v, 0x81, 0xFE); }
+    static __m128i DirectMask(__m128i v) { return BytesUpTo(v, 0x7E); }
+#endif
 };
 
 }  // namespace

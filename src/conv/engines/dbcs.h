@@ -2,7 +2,13 @@
 // by a small policy (which units/bytes bypass the table, which bytes lead, the user-defined area).
 #pragma once
 
+#include <cstring>
+
 #include "conv/engine.h"
+
+#if ORV_WIDE_LOADS
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 
@@ -139,6 +145,199 @@ template <class P, class T = LeadPair<P>>
     return {p, count};
 }
 
+// ---- fast loops over the spread rows --------------------------------------------------------
+//
+// With every row spread (ConvTable::fromSRows/toSRows) a code is two loads away and needs no
+// bounds test, so the loops below look up every character, direct or not, and let a conditional
+// move choose; the few characters that need the full loop (a value 0: terminator, unmapped,
+// user-defined area, anything the policy leaves out) end a run on one rarely taken test. In mixed
+// text this replaces a branch on the kind of each character that goes wrong at every change.
+// A policy P used here also has DirectOr(c, v): c when it is direct, else v.
+
+// The value of code (below 0x10000) in spread rows.
+inline uint32_t SpreadLookup(const uint16_t* const* rows, uint32_t code) {
+    return rows[code >> 8][code & 0xFF];
+}
+
+// Selections as conditional moves: the compiler turns plain conditionals in these loops into
+// jumps, which mixed text mispredicts.
+// x <= K ? a : b
+template <uint32_t K>
+inline uint32_t ChooseAtMost(uint32_t x, uint32_t a, uint32_t b) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("cmpl %3, %2\n\tcmovbe %1, %0" : "+r"(b) : "r"(a), "r"(x), "i"(K) : "cc");
+    return b;
+#else
+    return x <= K ? a : b;
+#endif
+}
+// x == K ? a : b
+template <uint32_t K>
+inline uint32_t ChooseEqual(uint32_t x, uint32_t a, uint32_t b) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("cmpl %3, %2\n\tcmove %1, %0" : "+r"(b) : "r"(a), "r"(x), "i"(K) : "cc");
+    return b;
+#else
+    return x == K ? a : b;
+#endif
+}
+// bit i of bits set ? a : b
+inline uint32_t ChooseBit(uint32_t bits, uint32_t i, uint32_t a, uint32_t b) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("btl %2, %3\n\tcmovc %1, %0" : "+r"(b) : "r"(a), "r"(i), "r"(bits) : "cc");
+    return b;
+#else
+    return (bits >> i & 1) ? a : b;
+#endif
+}
+
+// The one or two bytes of code v (nonzero) at p, high byte first, always as two stores' worth:
+// after a one-byte code the second byte is scratch that the next store or the terminator
+// overwrites. Returns the length.
+inline int32_t StoreCode(uint8_t* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t w = uint16_t(ChooseAtMost<0xFF>(v, v, __builtin_bswap16(uint16_t(v))));
+    std::memcpy(p, &w, 2);
+#else
+    p[0] = uint8_t(ChooseAtMost<0xFF>(v, v, v >> 8));
+    p[1] = uint8_t(v);
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+    // 2 - (v < 0x100) as a borrow, not a jump.
+    int32_t n = 0;
+    asm("cmpl $0x100, %1\n\tsbbl $-2, %0" : "+r"(n) : "r"(v) : "cc");
+    return n;
+#else
+    return 1 + int32_t(v > 0xFF);
+#endif
+}
+
+// Bytes of the unit c with table value v (0: no entry), or 0 to leave c to the full loop.
+template <class P>
+struct SpreadCode {
+    static uint32_t Out(uint32_t c, uint32_t v) { return P::DirectOr(c, v); }
+};
+
+// Encoder run while two bytes fit: every unit looked up, its one or two bytes stored as two.
+template <class P, class T = SpreadCode<P>>
+[[gnu::noinline]] FastRun<unichar> EncodeSpreadRun(uint8_t* dst, int32_t count, int32_t limit, const unichar* p,
+                                                   const uint16_t* const* rows) {
+    while (count <= limit - 4) {
+        uint32_t c0 = p[0];
+        uint32_t v0 = T::Out(c0, SpreadLookup(rows, c0));
+        if (v0 == 0) return {p, count};
+        uint32_t c1 = p[1];
+        uint32_t v1 = T::Out(c1, SpreadLookup(rows, c1));
+        count += StoreCode(dst + count, v0);
+        if (v1 == 0) return {p + 1, count};
+        count += StoreCode(dst + count, v1);
+        p += 2;
+    }
+    while (count <= limit - 2) {
+        uint32_t c = *p;
+        uint32_t v = T::Out(c, SpreadLookup(rows, c));
+        if (v == 0) break;
+        count += StoreCode(dst + count, v);
+        ++p;
+    }
+    return {p, count};
+}
+
+#if ORV_WIDE_LOADS
+// Bytes lo..hi (0x80 <= lo, hi <= 0xFE) of v as a byte mask.
+inline __m128i BytesIn(__m128i v, int lo, int hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(lo - 1))), _mm_cmplt_epi8(v, _mm_set1_epi8(char(hi + 1))));
+}
+
+// Bytes 0..hi (hi < 0x7F) of v as a byte mask.
+inline __m128i BytesUpTo(__m128i v, int hi) {
+    return _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x7F - hi))), _mm_set1_epi8(char(0x7E - hi)));
+}
+
+// Given the bits of a block's bytes that are lead bytes, and a character starting at bit 0,
+// the bits where a two-byte character starts. After a byte that is no lead byte a character
+// always starts; in a run of lead bytes every other one leads, from the first. The sum carries
+// through each run that starts on an even bit, which marks those runs.
+inline uint32_t LeadStarts(uint32_t lead) {
+    uint32_t runStarts = lead & ~(lead << 1);
+    uint32_t evenRuns = lead & ~(lead + (runStarts & 0x5555u));
+    return (evenRuns & 0x5555u) | (lead & ~evenRuns & 0xAAAAu);
+}
+#endif
+
+// Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
+// whose value is 0 to leave it to the full loop. With wide loads, Codes writes the code of a
+// character starting at each byte of a block (the byte itself where it is direct).
+struct SpreadPair {
+    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
+#if ORV_WIDE_LOADS
+    static void Codes(__m128i v, __m128i lead, __m128i /*direct*/, uint16_t* codes) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i t = _mm_srli_si128(v, 1);
+        for (int half = 0; half < 2; ++half) {
+            __m128i b16 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+            __m128i t16 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+            __m128i l16 = half ? _mm_unpackhi_epi8(lead, lead) : _mm_unpacklo_epi8(lead, lead);
+            __m128i pair = _mm_or_si128(_mm_slli_epi16(b16, 8), t16);
+            __m128i code = _mm_or_si128(_mm_and_si128(l16, pair), _mm_andnot_si128(l16, b16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + 8 * half), code);
+        }
+    }
+#endif
+};
+
+// Decoder run while one unit fits. With wide loads, eight characters a step from a block of 16
+// bytes (which always holds eight): the block's lead bytes found at once, the characters'
+// starts and codes worked out from them, then each character looked up without a branch on its
+// kind, the order of the starts no longer waiting on each byte's class. P::LeadMask and
+// P::DirectMask give the lead and direct bytes of a block; P::Lead the lead test of one byte.
+template <class P, class T = SpreadPair>
+[[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
+                                                   const uint16_t* const* rows) {
+    for (;;) {
+        bool wide = false;
+#if ORV_WIDE_LOADS
+        while (count <= limit - 8 && WideLoadSafe(p, 16)) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i leadMask = P::LeadMask(v);
+            __m128i directMask = P::DirectMask(v);
+            uint32_t lead = uint32_t(_mm_movemask_epi8(leadMask));
+            uint32_t direct = uint32_t(_mm_movemask_epi8(directMask));
+            uint32_t starts = ~(LeadStarts(lead) << 1) & 0xFFFFu;
+            alignas(16) uint16_t codes[16];
+            T::Codes(v, leadMask, directMask, codes);
+            unichar* out = dst + count;
+            // The first eight characters end by byte 15; a code from beyond the terminator is
+            // never reached, the character holding it giving 0 first.
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < 8; ++k) {
+                uint32_t i = uint32_t(__builtin_ctz(starts));
+                starts &= starts - 1;
+                uint32_t code = codes[i];
+                uint32_t u = ChooseBit(direct, i, code, SpreadLookup(rows, code));
+                if (u == 0) return {p + i, count + k};
+                out[k] = unichar(u);
+            }
+            count += 8;
+            p += __builtin_ctz(starts | 0x10000u);
+        }
+        // Room left: p is within 16 bytes of a page's end; step past it and go on.
+        wide = count <= limit - 8;
+#endif
+        do {
+            if (count >= limit) return {p, count};
+            uint32_t b = p[0];
+            uint32_t l = P::Lead(b);
+            // The trail is read only behind a lead byte, which is never the terminator.
+            uint32_t t = p[l];
+            uint32_t u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, t, l)));
+            if (u == 0) return {p, count};
+            dst[count++] = unichar(u);
+            p += 1 + l;
+        } while (!wide || !WideLoadSafe(p, 16));
+    }
+}
+
 // Encoder loop shared by the double-byte and CP932 encoders. P::Direct(c) says that unit c is
 // written as itself without a lookup (c != 0); P::Udc(c, handle, &code) gives the code of a unit
 // whose row is absent from the ToS index (false: unconvertible).
@@ -155,7 +354,8 @@ int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, cons
     const unichar* p = src;
     for (;;) {
         {
-            FastRun<unichar> r = EncodeRun<P>(dst, count, limit, p, view);
+            FastRun<unichar> r = view.rows ? EncodeSpreadRun<P>(dst, count, limit, p, view.rows)
+                                           : EncodeRun<P>(dst, count, limit, p, view);
             p = r.p;
             count = r.count;
         }
@@ -208,7 +408,8 @@ int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     const uint8_t* p = src;
     for (;;) {
         {
-            FastRun<uint8_t> r = DecodeRun<P>(dst, count, limit, p, view);
+            FastRun<uint8_t> r = view.rows ? DecodeSpreadRun<P>(dst, count, limit, p, view.rows)
+                                           : DecodeRun<P>(dst, count, limit, p, view);
             p = r.p;
             count = r.count;
         }

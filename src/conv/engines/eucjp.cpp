@@ -34,6 +34,9 @@ constexpr EucTables MakeEucTables() {
         t.sjisLo[1][e2] = uint8_t(e2 < 0xE0 ? e2 - 0x61 : e2 - 0x60);
         t.sjisLo[0][e2] = uint8_t(e2 - 2);
     }
+    // A zero second byte (the terminator) gives a code with trail 0, which the spread rows never
+    // map: the fast decoder then leaves the pair to the full loop.
+    t.sjisLo[0][0] = t.sjisLo[1][0] = 0;
     return t;
 }
 
@@ -69,6 +72,12 @@ inline bool FoldIbmExtension(uint32_t* s) {
 // of two bytes 0xA1..0xFE that the table maps, go without the full loop.
 struct EucPolicy {
     static bool Direct(uint32_t c) { return c <= 0x7E; }
+    static bool Lead(uint32_t b) { return b - 0xA1 <= 0xFE - 0xA1; }
+    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseAtMost<0x7E>(c, c, v); }
+#if ORV_WIDE_LOADS
+    static __m128i LeadMask(__m128i v) { return BytesIn(v, 0xA1, 0xFE); }
+    static __m128i DirectMask(__m128i v) { return BytesUpTo(v, 0x7E); }
+#endif
 };
 
 struct EucTwoByte {
@@ -87,6 +96,44 @@ struct EucPair {
     }
 };
 
+// The same over the spread rows: a JIS X 0208 Shift-JIS code becomes its EUC pair; any other
+// value (half-width katakana, IBM extensions, none) goes to the full loop.
+struct EucSpreadCode {
+    static uint32_t Out(uint32_t c, uint32_t s) {
+        uint32_t euc = ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, SjisToEuc(s), 0);
+        return EucPolicy::DirectOr(c, euc);
+    }
+};
+
+// Pairs of two bytes 0xA1..0xFE through the Shift-JIS rows; SS2, SS3 and other bytes to the
+// full loop (code 0, never mapped).
+struct EucSpreadPair {
+    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
+#if ORV_WIDE_LOADS
+    // EucToSjis in 16-bit lanes; direct bytes keep their value, other bytes give 0.
+    static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* codes) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i t = _mm_srli_si128(v, 1);
+        for (int half = 0; half < 2; ++half) {
+            __m128i e1 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+            __m128i e2 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+            __m128i l16 = half ? _mm_unpackhi_epi8(lead, lead) : _mm_unpacklo_epi8(lead, lead);
+            __m128i d16 = half ? _mm_unpackhi_epi8(direct, direct) : _mm_unpacklo_epi8(direct, direct);
+            __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(e1, _mm_set1_epi16(1)), 1), _mm_set1_epi16(0x30));
+            hi = _mm_add_epi16(hi, _mm_and_si128(_mm_cmpgt_epi16(hi, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x40)));
+            __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(e1, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+            __m128i loOdd = _mm_sub_epi16(_mm_sub_epi16(e2, _mm_set1_epi16(0x61)), _mm_cmpgt_epi16(e2, _mm_set1_epi16(0xDF)));
+            __m128i loEven = _mm_sub_epi16(e2, _mm_set1_epi16(2));
+            __m128i lo = _mm_or_si128(_mm_and_si128(odd, loOdd), _mm_andnot_si128(odd, loEven));
+            lo = _mm_andnot_si128(_mm_cmpeq_epi16(e2, zero), _mm_and_si128(lo, _mm_set1_epi16(0xFF)));
+            __m128i sjis = _mm_or_si128(_mm_slli_epi16(hi, 8), lo);
+            __m128i code = _mm_or_si128(_mm_and_si128(l16, sjis), _mm_and_si128(d16, e1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + 8 * half), code);
+        }
+    }
+#endif
+};
+
 }  // namespace
 
 int32_t Engine_EucJpToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
@@ -101,7 +148,8 @@ int32_t Engine_EucJpToS(uint8_t* dst, int32_t dstSize, const unichar* src, const
     const unichar* p = src;
     for (;; ++p) {
         {
-            FastRun<unichar> r = EncodeRun<EucPolicy, EucTwoByte>(dst, count, limit, p, view);
+            FastRun<unichar> r = view.rows ? EncodeSpreadRun<EucPolicy, EucSpreadCode>(dst, count, limit, p, view.rows)
+                                           : EncodeRun<EucPolicy, EucTwoByte>(dst, count, limit, p, view);
             p = r.p;
             count = r.count;
         }
@@ -153,7 +201,8 @@ int32_t Engine_EucJpFromS(unichar* dst, int32_t dstSize, const uint8_t* src, con
     const uint8_t* p = src;
     for (;;) {
         {
-            FastRun<uint8_t> r = DecodeRun<EucPolicy, EucPair>(dst, count, limit, p, view);
+            FastRun<uint8_t> r = view.rows ? DecodeSpreadRun<EucPolicy, EucSpreadPair>(dst, count, limit, p, view.rows)
+                                           : DecodeRun<EucPolicy, EucPair>(dst, count, limit, p, view);
             p = r.p;
             count = r.count;
         }
