@@ -1,9 +1,14 @@
 // GB18030 encoder and decoder: one- and two-byte codes from the loaded table, four-byte codes of
 // the BMP from the built-in range table, supplementary characters by arithmetic.
 #include <bit>
+#include <cstring>
 
 #include "conv/engines/dbcs.h"
 #include "conv/engines/gb18030_ranges.h"
+
+#if ORV_WIDE_LOADS
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 
@@ -261,6 +266,207 @@ inline bool TwoByteForm(uint32_t b, uint32_t t) { return (b - 0x81 <= 0xFE - 0x8
     return {p, count};
 }
 
+// ---- fast loops over the spread rows of the table ------------------------------------------
+//
+// With the table's rows spread a unit's two-byte code is two loads away without a bounds test, so
+// ASCII and table codes take one path: the value is chosen without a branch and the step stores
+// two bytes (after a one-byte code the second is scratch that the next store or the terminator
+// overwrites). In mixed text this removes the branch on each character's kind that goes wrong at
+// every change. A value 0 (terminator, four-byte unit, unmapped) or a high surrogate takes one
+// rarely taken test; four-byte units and pairs are then written without leaving the loop.
+
+// cond ? a : b as a conditional move. Left to itself the compiler merges these selects with
+// the tests after them into jumps, which mixed text mispredicts at every change of kind.
+inline uint32_t Choose(bool cond, uint32_t a, uint32_t b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("testb %b1, %b1\n\tcmovnel %2, %0" : "+r"(b) : "q"(cond), "r"(a) : "cc");
+    return b;
+#else
+    uint32_t m = 0u - uint32_t(cond);
+    return (a & m) | (b & ~m);
+#endif
+}
+
+// The bytes of unit c: itself up to U+007E (the terminator gives 0), else its table value v.
+inline uint32_t SpreadOut(uint32_t c, uint32_t v) { return Choose(c <= 0x7E, c, v); }
+
+// One step of the spread encoder for unit c at p (room for four bytes): false to leave the loop.
+// A value of 0, or a high surrogate, goes through here; the rest is stored by the caller.
+inline bool EncodeFourBytes(uint8_t* dst, int32_t* count, const unichar** p, uint32_t c) {
+    uint32_t lin;
+    if (IsHighSurrogate(c)) {
+        uint32_t c1 = (*p)[1];
+        if (!IsLowSurrogate(c1)) return false;
+        lin = kGb4SupplementaryLinear + ((c - 0xD800) << 10) + (c1 - 0xDC00);
+        *p += 2;
+    } else {
+        // U+FFFE and U+FFFF read 0 in the spread rows whatever the table holds: the full loop.
+        if (c == 0 || c >= 0xFFFE || !UnitToGb4Linear(c, &lin)) return false;
+        *p += 1;
+    }
+    StoreGb4Linear(dst + *count, lin);
+    *count += 4;
+    return true;
+}
+
+// Two bytes at p: a two-byte code high byte first, a one-byte code then scratch.
+inline uint32_t StoreSpreadCode(uint8_t* p, uint32_t v) {
+    uint32_t two = v > 0xFF;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t w = uint16_t(Choose(two, __builtin_bswap16(uint16_t(v)), v));
+    std::memcpy(p, &w, 2);
+#else
+    p[0] = uint8_t(v >> (two * 8));
+    p[1] = uint8_t(v);
+#endif
+    return 1 + two;
+}
+
+[[gnu::noinline]] FastRun<unichar> Gb18030EncodeSpreadRun(uint8_t* dst, int32_t count, int32_t limit,
+                                                          const unichar* p, const uint16_t* const* rows) {
+    while (count <= limit - 8) {
+        uint32_t c0 = p[0];
+        uint32_t v0 = SpreadOut(c0, rows[c0 >> 8][c0 & 0xFF]);
+        if ((v0 == 0) | IsHighSurrogate(c0)) [[unlikely]] {
+            if (!EncodeFourBytes(dst, &count, &p, c0)) break;
+            continue;
+        }
+        uint32_t c1 = p[1];
+        uint32_t v1 = SpreadOut(c1, rows[c1 >> 8][c1 & 0xFF]);
+        uint8_t* out = dst + count;
+        out += StoreSpreadCode(out, v0);
+        if ((v1 == 0) | IsHighSurrogate(c1)) [[unlikely]] {
+            count = int32_t(out - dst);
+            ++p;
+            if (!EncodeFourBytes(dst, &count, &p, c1)) break;
+            continue;
+        }
+        out += StoreSpreadCode(out, v1);
+        count = int32_t(out - dst);
+        p += 2;
+    }
+    while (count <= limit - 4) {
+        uint32_t c = p[0];
+        uint32_t v = SpreadOut(c, rows[c >> 8][c & 0xFF]);
+        if ((v == 0) | IsHighSurrogate(c)) {
+            if (!EncodeFourBytes(dst, &count, &p, c)) break;
+            continue;
+        }
+        count += int32_t(StoreSpreadCode(dst + count, v));
+        ++p;
+    }
+    return {p, count};
+}
+
+// One character of the spread decoder at *pp with room for two units: false, nothing consumed,
+// when it needs the full loop (terminator, malformed or cut, unmapped).
+inline bool DecodeSpreadOne(unichar* dst, int32_t* count, const uint8_t** pp, const uint16_t* const* rows) {
+    const uint8_t* p = *pp;
+    uint32_t b = p[0];
+    if (b - 1 < 0x7F) {
+        dst[(*count)++] = unichar(b);
+        *pp = p + 1;
+        return true;
+    }
+    if (b - 0x81 > 0xFE - 0x81) return false;
+    uint32_t t = p[1];
+    if (t - 0x30 > 9) {
+        uint32_t u = t != 0 ? rows[b][t] : 0;
+        if (u == 0) return false;
+        dst[(*count)++] = unichar(u);
+        *pp = p + 2;
+        return true;
+    }
+    uint32_t b3 = p[2];
+    if (b3 - 0x81 > 0xFE - 0x81) return false;
+    uint32_t b4 = p[3];
+    if (b4 - 0x30 > 9) return false;
+    uint32_t lin = Gb4LinearOf(b, t, b3, b4);
+    if (lin < kGb4BmpCount) {
+        dst[(*count)++] = unichar(Gb4LinearToUnit(lin));
+    } else {
+        uint32_t cp = lin - kGb4SupplementaryLinear;
+        if (cp > 0x10FFFF - 0x10000) return false;  // between the planes or beyond U+10FFFF
+        dst[*count] = unichar(0xD800 + (cp >> 10));
+        dst[*count + 1] = unichar(0xDC00 + (cp & 0x3FF));
+        *count += 2;
+    }
+    *pp = p + 4;
+    return true;
+}
+
+#if ORV_WIDE_LOADS
+// Bit i set where byte i of a block starts a character, given the bits of its bytes 0x81..0xFE
+// and a character starting at bit 0: every byte starts one except the one after a byte that
+// leads. After any other byte a character starts; in a run of bytes 0x81..0xFE every other one
+// leads, from the first (a trail may be 0x81..0xFE too). Adding each run's first bit where it
+// is even carries through that run, which picks out the runs that start on an even bit.
+inline uint32_t Gb18030Starts(uint32_t high) {
+    uint32_t runFirst = high & ~(high << 1);
+    uint32_t evenRuns = high & ~(high + (runFirst & 0x5555u));
+    uint32_t leads = (evenRuns & 0x5555u) | (high & ~evenRuns & 0xAAAAu);
+    return ~(leads << 1) & 0xFFFFu;
+}
+#endif
+
+// Fast part of the decoder while two units fit. With wide loads, eight characters a step from a
+// block of 16 bytes (eight characters of one or two bytes end within it): the starts and the
+// table codes of the block worked out at once, then each character looked up without a branch on
+// its kind, so that the next start no longer waits for the class of each byte. A four-byte code
+// (a digit after the lead) reads 0 there and goes through the one-character step, as does
+// anything that may need the full loop.
+[[gnu::noinline]] FastRun<uint8_t> Gb18030DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit,
+                                                          const uint8_t* p, const uint16_t* const* rows) {
+    for (;;) {
+#if ORV_WIDE_LOADS
+        while (count <= limit - 8 && WideLoadSafe(p, 16)) {
+            const __m128i zero = _mm_setzero_si128();
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i sv = _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
+            __m128i high = _mm_and_si128(_mm_cmpgt_epi8(sv, zero), _mm_cmplt_epi8(sv, _mm_set1_epi8(0x7F)));
+            __m128i direct = _mm_cmpgt_epi8(v, zero);
+            __m128i t = _mm_srli_si128(v, 1);
+            __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(0x2F)), _mm_cmplt_epi8(t, _mm_set1_epi8(0x3A)));
+            // A two-byte code: its table code; a direct byte: itself; anything else 0, which
+            // reads 0 in every spread row.
+            __m128i pair = _mm_andnot_si128(_mm_or_si128(digit, _mm_cmpeq_epi8(t, zero)), high);
+            alignas(16) uint16_t codes[16];
+            for (int half = 0; half < 2; ++half) {
+                __m128i b16 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                __m128i t16 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+                __m128i p16 = half ? _mm_unpackhi_epi8(pair, pair) : _mm_unpacklo_epi8(pair, pair);
+                __m128i d16 = half ? _mm_unpackhi_epi8(direct, direct) : _mm_unpacklo_epi8(direct, direct);
+                __m128i code = _mm_or_si128(_mm_and_si128(p16, _mm_or_si128(_mm_slli_epi16(b16, 8), t16)),
+                                            _mm_and_si128(d16, b16));
+                _mm_store_si128(reinterpret_cast<__m128i*>(codes + 8 * half), code);
+            }
+            uint32_t directBits = uint32_t(_mm_movemask_epi8(direct));
+            uint32_t starts = Gb18030Starts(uint32_t(_mm_movemask_epi8(high)));
+            unichar* out = dst + count;
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < 8; ++k) {
+                uint32_t i = uint32_t(__builtin_ctz(starts));
+                starts &= starts - 1;
+                uint32_t code = codes[i];
+                uint32_t u = Choose((directBits >> i) & 1, code, rows[code >> 8][code & 0xFF]);
+                if (u == 0) [[unlikely]] {
+                    p += i;
+                    count += k;
+                    goto one;
+                }
+                out[k] = unichar(u);
+            }
+            count += 8;
+            p += __builtin_ctz(starts | 0x10000u);
+        }
+    one:
+#endif
+        do {
+            if (count >= limit - 1 || !DecodeSpreadOne(dst, &count, &p, rows)) return {p, count};
+        } while (!(ORV_WIDE_LOADS && count <= limit - 8 && WideLoadSafe(p, 16)));
+    }
+}
+
 }  // namespace
 
 int32_t Engine_Gb18030ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
@@ -275,7 +481,8 @@ int32_t Engine_Gb18030ToS(uint8_t* dst, int32_t dstSize, const unichar* src, con
     const unichar* p = src;
     for (;;) {
         {
-            FastRun<unichar> r = Gb18030EncodeRun(dst, count, limit, p, view);
+            FastRun<unichar> r = view.rows ? Gb18030EncodeSpreadRun(dst, count, limit, p, view.rows)
+                                           : Gb18030EncodeRun(dst, count, limit, p, view);
             p = r.p;
             count = r.count;
         }
@@ -338,7 +545,8 @@ int32_t Engine_Gb18030FromS(unichar* dst, int32_t dstSize, const uint8_t* src, c
     const uint8_t* p = src;
     for (;;) {
         {
-            FastRun<uint8_t> r = Gb18030DecodeRun(dst, count, limit, p, view);
+            FastRun<uint8_t> r = view.rows ? Gb18030DecodeSpreadRun(dst, count, limit, p, view.rows)
+                                           : Gb18030DecodeRun(dst, count, limit, p, view);
             p = r.p;
             count = r.count;
         }
