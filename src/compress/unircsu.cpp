@@ -1,6 +1,7 @@
 // RCSU compression: UTF-16 to a byte stream with one movable 128-unit window, quotes and a
 // two-byte Unicode mode, and back. Counted and NUL-terminated forms.
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include "frame/frame.h"
 
@@ -359,8 +360,12 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
 #endif
 #ifndef ORV_NO_ASAN
 #define ORV_NO_ASAN inline
+#define ORV_NO_ASAN_OUTLINE
+#else
+#define ORV_NO_ASAN_OUTLINE ORV_NO_ASAN
 #endif
 inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+inline bool BlockSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 66; }
 
 // Single-byte mode, sixteen bytes at a time while each is a window byte or a direct byte other
 // than 0x00 and 0x0C; needs w <= 0xFF00 so that no window byte reaches U+FFFE. Returns bytes done.
@@ -389,6 +394,28 @@ ORV_NO_ASAN int32_t DecodeBytes16(const uint8_t* p, int32_t max, uint32_t w, uni
         }
     }
     return i;
+}
+
+// Single-byte mode between two stretches of Unicode mode: when the 16 bytes at p are window
+// bytes or direct bytes (not 0x00 or 0x0C) up to a 0x0F tag, writes their units and returns
+// how many there are (the tag is at p + that); otherwise -1. Needs w <= 0xFF00.
+template <bool kTerminated>
+ORV_NO_ASAN int32_t ShortStretch(const uint8_t* p, uint32_t w, unichar* o) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i ok = _mm_or_si128(_mm_cmplt_epi8(b, zero), _mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)));
+    ok = _mm_or_si128(ok, _mm_cmpeq_epi8(b, _mm_set1_epi8(0x0A)));
+    ok = _mm_or_si128(ok, _mm_cmpeq_epi8(b, _mm_set1_epi8(0x0D)));
+    ok = _mm_or_si128(ok, _mm_cmpeq_epi8(b, _mm_set1_epi8(0x09)));
+    const uint32_t bad = ~uint32_t(_mm_movemask_epi8(ok)) & 0xFFFF;
+    const uint32_t tag = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(kUnicode))));
+    if (bad == 0 || !(tag & bad & (0 - bad))) return -1;
+    const __m128i off = _mm_set1_epi16(int16_t(w - 0x80));
+    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    const __m128i k = _mm_set1_epi16(0x7F);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_add_epi16(lo, _mm_and_si128(_mm_cmpgt_epi16(lo, k), off)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_add_epi16(hi, _mm_and_si128(_mm_cmpgt_epi16(hi, k), off)));
+    return __builtin_ctz(bad);
 }
 
 // Unicode mode, eight pairs at a time while none defines a window, is a noncharacter or (in
@@ -430,6 +457,171 @@ constexpr auto kByteClass = [] {
     return r;
 }();
 
+// Single-byte mode, 64 bytes at a time. Every byte position gets the unit it would stand for as
+// the first byte of an item (a window or direct byte, or a quote with the two bytes after it);
+// the quotes of the block tell which positions start items, and the units of the starts are
+// packed together eight positions at a time by a byte shuffle (a table per pattern of starts).
+// Stops before the first item it does not take: a byte that is no unit, a quote that is
+// invalid or (terminated) holds the terminator, or a window definition, which it applies and
+// steps over. Reads 66 bytes; writes up to 72 units.
+struct BlockStep {
+    int32_t bytes;
+    int32_t units;
+    int32_t stopped;  // at an item for the careful steps (a plain int: the step stays in registers)
+};
+
+// Item starts when a quote's two bytes may themselves be 0x0E (U+0E0E, U+300E, ...).
+inline uint64_t StartsOneByOne(uint64_t quotes) {
+    uint64_t starts = 0;
+    for (uint32_t i = 0; i < 64; i += ((quotes >> i) & 1) ? 3 : 1) starts |= uint64_t(1) << i;
+    return starts;
+}
+
+// For each pattern of starts among eight 16-bit units: the shuffle that packs their bytes at
+// the front, and how many there are.
+struct PackTable {
+    alignas(16) uint8_t shuffle[256][16];
+    uint8_t count[256];
+};
+constexpr PackTable kPack = [] {
+    PackTable t{};
+    for (int m = 0; m < 256; ++m) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i)
+            if ((m >> i) & 1) {
+                t.shuffle[m][2 * n] = uint8_t(2 * i);
+                t.shuffle[m][2 * n + 1] = uint8_t(2 * i + 1);
+                ++n;
+            }
+        for (int k = 2 * n; k < 16; ++k) t.shuffle[m][k] = 0x80;
+        t.count[m] = uint8_t(n);
+    }
+    return t;
+}();
+
+// The units of one 16-byte group as if every position started an item.
+inline void GroupUnits(__m128i b0, __m128i b1, __m128i b2, __m128i quote, __m128i off, __m128i* lo, __m128i* hi) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i win = _mm_cmpgt_epi8(zero, b0);
+    const __m128i b = _mm_andnot_si128(quote, b0);
+    __m128i l = _mm_unpacklo_epi8(b, zero), h = _mm_unpackhi_epi8(b, zero);
+    l = _mm_add_epi16(l, _mm_and_si128(_mm_unpacklo_epi8(win, win), off));
+    h = _mm_add_epi16(h, _mm_and_si128(_mm_unpackhi_epi8(win, win), off));
+    *lo = _mm_or_si128(l, _mm_and_si128(_mm_unpacklo_epi8(quote, quote), _mm_unpacklo_epi8(b2, b1)));
+    *hi = _mm_or_si128(h, _mm_and_si128(_mm_unpackhi_epi8(quote, quote), _mm_unpackhi_epi8(b2, b1)));
+}
+
+// The shuffle is SSSE3: the block step is built for it and taken only where the processor has it.
+const bool kHaveShuffle = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+template <bool kTerminated>
+__attribute__((target("ssse3"), always_inline)) ORV_NO_ASAN_OUTLINE inline BlockStep DecodeBlock64(
+    const uint8_t* p, uint32_t* window, unichar* o) {
+    const uint32_t w = *window;
+    uint64_t quotes = 0;
+    for (int g = 0; g < 4; ++g)
+        quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), _mm_set1_epi8(kQuote)))))
+                  << (16 * g);
+    const uint64_t inside = (quotes << 1) | (quotes << 2);
+    const uint64_t starts = (quotes & inside) ? StartsOneByOne(quotes) : ~inside;
+    const __m128i off = _mm_set1_epi16(int16_t(w - 0x80));
+    unichar* d = o;
+    BlockStep r{0, 0, 0};
+    for (int g = 0; g < 4; ++g) {
+        const uint8_t* s = p + 16 * g;
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2));
+        const __m128i quote = _mm_cmpeq_epi8(b0, _mm_set1_epi8(kQuote));
+        // Items that may need a closer look: bytes below 0x20 but LF and the quote; quotes of a
+        // window definition or of U+FFxx; window bytes of the top windows.
+        const __m128i small = _mm_cmpeq_epi8(_mm_min_epu8(b0, _mm_set1_epi8(0x1F)), b0);
+        __m128i look = _mm_andnot_si128(_mm_or_si128(quote, _mm_cmpeq_epi8(b0, _mm_set1_epi8(0x0A))), small);
+        const __m128i high = _mm_or_si128(
+            _mm_cmpeq_epi8(_mm_and_si128(b1, _mm_set1_epi8(int8_t(0xF0))), _mm_set1_epi8(int8_t(0xE0))),
+            _mm_cmpeq_epi8(b1, _mm_set1_epi8(int8_t(0xFF))));
+        look = _mm_or_si128(look, _mm_and_si128(quote, high));
+        if (kTerminated) look = _mm_or_si128(look, _mm_and_si128(quote, _mm_cmpeq_epi8(b1, _mm_setzero_si128())));
+        if (w > 0xFF00) look = _mm_or_si128(look, _mm_cmpgt_epi8(_mm_setzero_si128(), b0));
+        uint32_t take = uint32_t(starts >> (16 * g)) & 0xFFFF;
+        bool stop = false;
+        // The first item of the group that is really not taken.
+        for (uint32_t m = take & uint32_t(_mm_movemask_epi8(look)); m; m &= m - 1) {
+            const int i = __builtin_ctz(m);
+            const uint32_t b = s[i];
+            if (b == kQuote) {
+                const uint32_t hi = s[i + 1], lo = s[i + 2];
+                stop = (hi & 0xF0) == 0xE0 || (hi == 0xFF && lo >= 0xFE) || (kTerminated && hi == 0 && lo == 0);
+            } else if (b < 0x20) {
+                stop = kByteClass[kTerminated][b] != kClassDirect;
+            } else {
+                stop = IsNonChar(w + b - 0x80);
+            }
+            if (stop) {
+                take &= (m & (0 - m)) - 1;
+                r.bytes = 16 * g + i;
+                break;
+            }
+        }
+        __m128i lo, hi;
+        GroupUnits(b0, b1, b2, quote, off, &lo, &hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_shuffle_epi8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[take & 0xFF]))));
+        d += kPack.count[take & 0xFF];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_shuffle_epi8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[take >> 8]))));
+        d += kPack.count[take >> 8];
+        if (stop) {
+            r.units = int32_t(d - o);
+            if (s[r.bytes - 16 * g] == kQuote && (s[r.bytes - 16 * g + 1] & 0xF0) == 0xE0) {
+                const uint8_t* q = p + r.bytes;
+                *window = ((q[1] & 0x0F) << 12) | (uint32_t(q[2]) << 4);
+                r.bytes += 3;
+            } else {
+                r.stopped = 1;
+            }
+            return r;
+        }
+    }
+    r.units = int32_t(d - o);
+    const int last = 63 - __builtin_clzll(starts);
+    r.bytes = last + 1 + 2 * int32_t((quotes >> last) & 1);
+    return r;
+}
+
+// Blocks while the source and the output have room for one and no Unicode-mode tag is near (a
+// few bytes between two stretches of Unicode mode go faster one by one).
+enum BlockEnd { kBlocksStopped, kBlocksShort, kBlocksNone };
+template <bool kTerminated>
+__attribute__((target("ssse3"))) ORV_NO_ASAN_OUTLINE BlockEnd DecodeBlocks(const uint8_t** at, const uint8_t* end,
+                                                                         unichar* dst, int32_t* count, int32_t room,
+                                                                         uint32_t* window) {
+    const uint8_t* p = *at;
+    int32_t o = *count;
+    BlockEnd r = kBlocksNone;
+    while ((kTerminated ? BlockSafe(p) : end - p >= 66) && room - o >= 72) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_set1_epi8(kUnicode)))) {
+            r = kBlocksShort;
+            break;
+        }
+        const BlockStep step = DecodeBlock64<kTerminated>(p, window, dst + o);
+        p += step.bytes;
+        o += step.units;
+        if (step.stopped) {
+            r = kBlocksStopped;
+            break;
+        }
+    }
+    *at = p;
+    *count = o;
+    return r;
+}
+
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
 
 // The shared decoder. Counted: stops at `end`. Terminated: stops at a 0x00 byte in single-byte
@@ -445,65 +637,74 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
     for (;;) {
         // Single-byte mode.
         for (;;) {
-            // Window bytes, direct bytes and quoted units as one stream without a branch on which
-            // comes next (text of several scripts alternates them); anything else, or a quote that
-            // defines a window or is invalid, leaves for the careful steps below. Each step reads
-            // three bytes: the counted form keeps three in hand, the terminated form has them (a
-            // terminator is followed by one more 0x00, and a zero byte stops the loop).
-            // The counted form, two items per step while six bytes are in hand: the bytes of
-            // both places where the second item may start are loaded at once, so the step waits
-            // on one load, not two.
-            while (!kTerminated && end - p >= 6 && room - o >= 2) {
-                const uint32_t b0 = p[0];
-                const bool q0 = b0 == kQuote;
-                const uint32_t b1 = q0 ? p[3] : p[1];
-                if (int(kByteClass[0][b0] == kClassOther) | int(kByteClass[0][b1] == kClassOther)) break;  // one test, no branch
-                const bool q1 = b1 == kQuote;
-                const uint32_t quoted0 = (uint32_t(p[1]) << 8) | p[2];
-                const uint32_t quoted1 = q0 ? (uint32_t(p[4]) << 8) | p[5] : (uint32_t(p[2]) << 8) | p[3];
-                const bool d0 = q0 & ((quoted0 >> 12) == 0xE);
-                const bool d1 = q1 & ((quoted1 >> 12) == 0xE);
-                const uint32_t w1 = d0 ? ((quoted0 & 0x0F00) << 4) | ((quoted0 & 0xFF) << 4) : w;
-                const uint32_t u0 = q0 ? quoted0 : b0 >= 0x80 ? (w + b0 - 0x80) & 0xFFFF : b0;
-                const uint32_t u1 = q1 ? quoted1 : b1 >= 0x80 ? (w1 + b1 - 0x80) & 0xFFFF : b1;
-                if ((!d0 & (u0 >= 0xFFFE)) | (!d1 & (u1 >= 0xFFFE))) break;
-                dst[o] = unichar(u0);
-                o += d0 ? 0 : 1;
-                dst[o] = unichar(u1);
-                o += d1 ? 0 : 1;
-                w = d1 ? ((quoted1 & 0x0F00) << 4) | ((quoted1 & 0xFF) << 4) : w1;
-                p += (q0 ? 3 : 1) + (q1 ? 3 : 1);
-                if (!q0 && !q1 && w <= 0xFF00 && end - p >= 16 && p[0] >= 0x20 && p[1] >= 0x20) {
-                    const int32_t max = int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
-                    const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
-                    p += done;
-                    o += done;
+            // Whole blocks while the source and the output have room for one.
+            const BlockEnd blocks = kHaveShuffle ? DecodeBlocks<kTerminated>(&p, end, dst, &o, room, &w) : kBlocksNone;
+            if (blocks != kBlocksStopped) {
+                // One by one up to the end, or a little way when blocks may go on after.
+                const uint8_t* const near = blocks == kBlocksShort ? p + 16 : end;
+                // Window bytes, direct bytes and quoted units as one stream without a branch on which
+                // comes next (text of several scripts alternates them); anything else, or a quote that
+                // defines a window or is invalid, leaves for the careful steps below. Each step reads
+                // three bytes: the counted form keeps three in hand, the terminated form has them (a
+                // terminator is followed by one more 0x00, and a zero byte stops the loop).
+                // The counted form, two items per step while six bytes are in hand: the bytes of
+                // both places where the second item may start are loaded at once, so the step waits
+                // on one load, not two.
+                while (!kTerminated && end - p >= 6 && room - o >= 2 && p < near) {
+                    const uint32_t b0 = p[0];
+                    const bool q0 = b0 == kQuote;
+                    const uint32_t b1 = q0 ? p[3] : p[1];
+                    if (int(kByteClass[0][b0] == kClassOther) | int(kByteClass[0][b1] == kClassOther)) break;  // one test, no branch
+                    const bool q1 = b1 == kQuote;
+                    const uint32_t quoted0 = (uint32_t(p[1]) << 8) | p[2];
+                    const uint32_t quoted1 = q0 ? (uint32_t(p[4]) << 8) | p[5] : (uint32_t(p[2]) << 8) | p[3];
+                    const bool d0 = q0 & ((quoted0 >> 12) == 0xE);
+                    const bool d1 = q1 & ((quoted1 >> 12) == 0xE);
+                    const uint32_t w1 = d0 ? ((quoted0 & 0x0F00) << 4) | ((quoted0 & 0xFF) << 4) : w;
+                    const uint32_t u0 = q0 ? quoted0 : b0 >= 0x80 ? (w + b0 - 0x80) & 0xFFFF : b0;
+                    const uint32_t u1 = q1 ? quoted1 : b1 >= 0x80 ? (w1 + b1 - 0x80) & 0xFFFF : b1;
+                    if ((!d0 & (u0 >= 0xFFFE)) | (!d1 & (u1 >= 0xFFFE))) break;
+                    dst[o] = unichar(u0);
+                    o += d0 ? 0 : 1;
+                    dst[o] = unichar(u1);
+                    o += d1 ? 0 : 1;
+                    w = d1 ? ((quoted1 & 0x0F00) << 4) | ((quoted1 & 0xFF) << 4) : w1;
+                    p += (q0 ? 3 : 1) + (q1 ? 3 : 1);
+                    if (!q0 && !q1 && w <= 0xFF00 && end - p >= 16 && p[0] >= 0x20 && p[1] >= 0x20) {
+                        const int32_t max = int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
+                        const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
+                        p += done;
+                        o += done;
+                    }
                 }
-            }
-            int plain = 0;
-            while ((kTerminated || end - p >= 3) && o < room) {
-                const uint32_t b = p[0];
-                const uint32_t cls = kByteClass[kTerminated][b];
-                if (cls == kClassOther) break;
-                const uint32_t quoted = (uint32_t(p[1]) << 8) | p[2];
-                const uint32_t windowed = (w + b - 0x80) & 0xFFFF;
-                // The step length comes from the byte itself, not from the table: the next load
-                // waits on it.
-                const bool quote = b == kQuote;
-                const uint32_t u = quote ? quoted : b >= 0x80 ? windowed : b;
-                const bool define = quote & ((quoted >> 12) == 0xE);  // moves the window, no unit
-                if ((quote & kTerminated & (quoted == 0)) | (!define & (u >= 0xFFFE))) break;
-                dst[o] = unichar(u);
-                o += define ? 0 : 1;
-                w = define ? ((quoted & 0x0F00) << 4) | ((quoted & 0xFF) << 4) : w;
-                p += quote ? 3 : 1;
-                plain = quote ? 0 : plain + 1;
-                if (plain == 4 && w <= 0xFF00 && (kTerminated || end - p >= 16)) {  // a long run: 16 at a time
-                    const int32_t max = kTerminated || int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
-                    const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
-                    p += done;
-                    o += done;
-                    plain = 0;
+                int plain = 0;
+                while ((kTerminated || end - p >= 3) && o < room) {
+                    if (kTerminated ? (blocks == kBlocksShort ? p >= near : kHaveShuffle && BlockSafe(p) && room - o >= 72)
+                                    : p >= near)
+                        break;  // blocks again
+                    const uint32_t b = p[0];
+                    const uint32_t cls = kByteClass[kTerminated][b];
+                    if (cls == kClassOther) break;
+                    const uint32_t quoted = (uint32_t(p[1]) << 8) | p[2];
+                    const uint32_t windowed = (w + b - 0x80) & 0xFFFF;
+                    // The step length comes from the byte itself, not from the table: the next load
+                    // waits on it.
+                    const bool quote = b == kQuote;
+                    const uint32_t u = quote ? quoted : b >= 0x80 ? windowed : b;
+                    const bool define = quote & ((quoted >> 12) == 0xE);  // moves the window, no unit
+                    if ((quote & kTerminated & (quoted == 0)) | (!define & (u >= 0xFFFE))) break;
+                    dst[o] = unichar(u);
+                    o += define ? 0 : 1;
+                    w = define ? ((quoted & 0x0F00) << 4) | ((quoted & 0xFF) << 4) : w;
+                    p += quote ? 3 : 1;
+                    plain = quote ? 0 : plain + 1;
+                    if (plain == 4 && w <= 0xFF00 && (kTerminated || end - p >= 16)) {  // a long run: 16 at a time
+                        const int32_t max = kTerminated || int32_t(end - p) >= room - o ? room - o : int32_t(end - p);
+                        const int32_t done = DecodeBytes16<kTerminated>(p, max, w, dst + o);
+                        p += done;
+                        o += done;
+                        plain = 0;
+                    }
                 }
             }
             if (!kTerminated && p == end) goto done;
@@ -592,6 +793,16 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
             if ((hi & 0xF0) == 0xE0) {
                 w = ((hi & 0x0F) << 12) | (lo << 4);
                 p += 2;
+                // A few window or direct bytes and straight back to Unicode mode (a space and a
+                // digit between two runs of ideographs): taken here, without the mode change.
+                if ((kTerminated ? PageSafe(p) : end - p >= 17) && room - o >= 16 && w <= 0xFF00) {
+                    const int32_t k = ShortStretch<kTerminated>(p, w, dst + o);
+                    if (k >= 0) {
+                        o += k;
+                        p += k + 1;
+                        continue;
+                    }
+                }
                 break;
             }
             const uint32_t u = (hi << 8) | lo;
