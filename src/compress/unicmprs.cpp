@@ -129,9 +129,74 @@ inline __m128i PackLows16(const unichar* s, uint32_t n) {
     return _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
 }
 
+// The low bytes of sixteen source units from s, two to a unit, the first of each pair high.
+inline __m128i PackPairs16(const unichar* s) {
+    const __m128i lm = _mm_set1_epi16(0xFF);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, lm), _mm_and_si128(b, lm));
+    return _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
+}
+
+inline void Copy8(unichar* d, const unichar* s) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+
 inline void Copy16(unichar* d, const unichar* s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
+}
+
+// Where the separate-buffer compressor stands after a run: units written, source units
+// written, and what comes next (go on in this chunk, stop at `at`, or new masks from `at`).
+struct Step {
+    uint32_t o, done, at;
+    enum { kGoOn, kStop, kRemask } next;
+};
+
+// The run starting at s of a group of any length (k: its mask word, at: its bit) after the
+// literals from `done`, with every room test: the rarer runs, kept apart so that the usual
+// ones keep their registers. A group still open at the last mask word is written in runs of
+// 255 while they stay whole; the rest waits for fresh masks.
+__attribute__((noinline)) Step CompressGroup(unichar* dst, uint32_t room, const unichar* src, const uint64_t* ends,
+                                             uint32_t words, uint32_t k, uint32_t at, uint32_t s, uint32_t done,
+                                             uint32_t o, uint32_t chunkStart) {
+    const uint32_t lit = s - done;
+    uint32_t g;
+    bool open = false;
+    if (const uint64_t e = ends[k] >> at; e != 0) {
+        g = uint32_t(__builtin_ctzll(e)) + 1;
+    } else {
+        uint32_t j = k + 1;
+        g = 64 - at;
+        while (j < words && ends[j] == 0) {
+            g += 64;
+            ++j;
+        }
+        if (j < words)
+            g += uint32_t(__builtin_ctzll(ends[j])) + 1;
+        else
+            open = true;
+    }
+    const uint32_t first = g < kMaxRun ? g : kMaxRun;
+    if (room - o < lit + 16 + 2 + (first + 15) / 16 * 8) return {o, done, done, Step::kStop};
+    Copy16(dst + o, src + done);
+    for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
+    o += lit;
+    while (g >= (open ? kMaxRun : kMinRun)) {
+        const uint32_t n = g < kMaxRun ? g : kMaxRun;
+        if (room - o < 2 + (n + 15) / 16 * 8) return {o, s, s, Step::kStop};
+        dst[o] = kMarker;
+        dst[o + 1] = unichar((src[s] & 0xFF00) | n);
+        for (uint32_t i = 0; i < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2 + i / 2), PackLows16(src + s + i, n - i));
+        o += 2 + (n + 1) / 2;
+        s += n;
+        g -= n;
+    }
+    // What is left of the group (fewer than six) goes with the next literals.
+    if (open) return {o, s, s, s == chunkStart ? Step::kStop : Step::kRemask};
+    return {o, s, s, Step::kGoOn};
 }
 
 // The separate-buffer compressor from run to run, while the units read stay sixteen before the
@@ -172,76 +237,38 @@ uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t 
             // of this word's source from `done` on (plus what a run writes past its end), no run
             // starting in the word needs its own room test.
             const uint32_t wordBase = base + 64 * k;
-            const uint64_t wordEnds = ends[k];
+            const uint64_t wordEnds = ends[k], nextEnds = ends[k + 1];
             const bool roomy = done <= wordBase + 64 && room - o >= wordBase + 64 - done + 26;
             while (starts != 0) {
                 const uint32_t at = uint32_t(__builtin_ctzll(starts));
                 starts &= starts - 1;
-                uint32_t s = wordBase + at;
-                const uint32_t lit = s - done;
-                // The group's length; open when its end lies past the masks.
-                uint32_t g;
-                bool open = false;
-                if (const uint64_t e = wordEnds >> at; e != 0) {
-                    g = uint32_t(__builtin_ctzll(e)) + 1;
-                    if (g <= 16) {  // the common run: words of one script
-                        if (!roomy && room - o < lit + 16 + 10) {
-                            p = done;
-                            goto out;
-                        }
-                        Copy16(dst + o, src + done);
-                        for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
-                        o += lit;
-                        dst[o] = kMarker;
-                        dst[o + 1] = unichar((src[s] & 0xFF00) | g);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2), PackLows16(src + s, g));
-                        o += 2 + (g + 1) / 2;
-                        done = s + g;
-                        continue;
-                    }
-                } else {
-                    uint32_t j = k + 1;
-                    g = 64 - at;
-                    while (j < words && ends[j] == 0) {
-                        g += 64;
-                        ++j;
-                    }
-                    if (j < words)
-                        g += uint32_t(__builtin_ctzll(ends[j])) + 1;
-                    else
-                        open = true;
+                const uint32_t s = wordBase + at;
+                // The common run: words of one script. The group ends from s on, read as bytes of
+                // the masks (little-endian words) so that a group reaching into the next word
+                // costs nothing more.
+                const uint64_t e = (wordEnds >> at) | ((nextEnds << 1) << (63 - at));
+                const uint32_t g = uint32_t(__builtin_ctzll(e | (uint64_t(1) << 16))) + 1;
+                if (roomy && g <= 16) {
+                    const uint32_t lit = s - done;
+                    Copy8(dst + o, src + done);  // mostly a space or two between words
+                    for (uint32_t i = 8; i < lit; i += 8) Copy8(dst + o + i, src + done + i);
+                    o += lit;
+                    const uint32_t head = uint32_t(kMarker) | (uint32_t((src[s] & 0xFF00) | g) << 16);
+                    __builtin_memcpy(dst + o, &head, 4);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2), PackPairs16(src + s));
+                    // An odd run's last unit has a low byte of 0 (little-endian: its first byte);
+                    // after an even one this is the next unit, written later.
+                    reinterpret_cast<uint8_t*>(dst + o + 2 + g / 2)[0] = 0;
+                    o += 2 + (g + 1) / 2;
+                    done = s + g;
+                    continue;
                 }
-                const uint32_t first = g < kMaxRun ? g : kMaxRun;
-                if (room - o < lit + 16 + 2 + (first + 15) / 16 * 8) {
-                    p = done;
-                    goto out;
-                }
-                Copy16(dst + o, src + done);
-                for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, src + done + i);
-                o += lit;
-                while (g >= (open ? kMaxRun : kMinRun)) {
-                    const uint32_t n = g < kMaxRun ? g : kMaxRun;
-                    if (room - o < 2 + (n + 15) / 16 * 8) {
-                        p = s;
-                        goto out;
-                    }
-                    dst[o] = kMarker;
-                    dst[o + 1] = unichar((src[s] & 0xFF00) | n);
-                    for (uint32_t i = 0; i < n; i += 16)
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 2 + i / 2), PackLows16(src + s + i, n - i));
-                    o += 2 + (n + 1) / 2;
-                    s += n;
-                    g -= n;
-                }
-                done = s;  // what is left of the group (fewer than six) goes with the next literals
-                if (open) {  // the rest of the group with fresh masks
-                    if (s == chunkStart) {
-                        p = s;
-                        goto out;
-                    }
-                    p = s;
-                    goto next;
-                }
+                const Step st = CompressGroup(dst, room, src, ends, words, k, at, s, done, o, chunkStart);
+                o = st.o;
+                done = st.done;
+                p = st.at;
+                if (st.next == Step::kStop) goto out;
+                if (st.next == Step::kRemask) goto next;
             }
         }
         {
