@@ -75,6 +75,9 @@ constexpr uint32_t kRow0FromSAscii = 1;
 constexpr uint32_t kRow0ToSAscii = 2;
 constexpr uint32_t kRow0ToSFull = 4;
 
+constexpr uint32_t kSpreadIdentityRow = 256;
+constexpr uint32_t kSpreadDirSize = 257;
+
 struct ConvTable {
     uint8_t header[kUctHeaderSize];  // numeric fields in host order
     uint32_t* fromSIndex;            // 256 entries
@@ -98,9 +101,11 @@ struct ConvTable {
     uint32_t fromSHoleCount;
     // The 16-bit pools of a double-byte or multibyte table spread into whole rows, so that the
     // fast loops find a code in two loads without a bounds test: 256 row pointers a direction,
-    // an absent row pointing at one shared row of zeros. Entry 0 of every FromS row is 0 (a zero
-    // trail byte is the terminator) and so are U+FFFE and U+FFFF in the ToS rows (never encoded).
-    // Null for other tables; the block, in one allocation, is part of the table's memory.
+    // an absent row pointing at one shared row of zeros, then (kSpreadIdentityRow) a row mapping
+    // each low byte to itself, through which the fast loops pass their direct characters. Entry
+    // 0 of every FromS row is 0 (a zero trail byte is the terminator) and so are U+FFFE and
+    // U+FFFF in the ToS rows (never encoded). Null for other tables; the block, in one
+    // allocation, is part of the table's memory.
     const uint16_t* const* fromSRows;
     const uint16_t* const* toSRows;
     void* spread;

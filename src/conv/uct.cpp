@@ -133,23 +133,27 @@ int32_t BuildSpread(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
     bool from = fromForm == 2, to = toForm == 2;
     if (!from && !to) return ORV_OK;
     uint32_t dirs = uint32_t(from) + uint32_t(to);
-    uint32_t rows = 1 + (from ? PresentRows(t->fromSIndex) : 0) + (to ? PresentRows(t->toSIndex) : 0);
-    uint32_t size = dirs * 256 * sizeof(uint16_t*) + rows * 256 * sizeof(uint16_t);
+    uint32_t rows = 2 + (from ? PresentRows(t->fromSIndex) : 0) + (to ? PresentRows(t->toSIndex) : 0);
+    uint32_t size = dirs * kSpreadDirSize * sizeof(uint16_t*) + rows * 256 * sizeof(uint16_t);
     void* block = AllocArray(size);
     if (!block) return ORV_E_NO_MEMORY;
     auto** dir = static_cast<const uint16_t**>(block);
-    auto* zeros = reinterpret_cast<uint16_t*>(dir + dirs * 256);
+    auto* zeros = reinterpret_cast<uint16_t*>(dir + dirs * kSpreadDirSize);
     std::memset(zeros, 0, 256 * sizeof(uint16_t));
-    uint16_t* next = zeros + 256;
+    uint16_t* identity = zeros + 256;
+    for (uint32_t lo = 0; lo < 256; ++lo) identity[lo] = uint16_t(lo);
+    uint16_t* next = identity + 256;
     if (from) {
         next = SpreadRows(t->fromSIndex, t->fromSPool, dir, zeros, next);
         for (uint32_t row = 0; row < 256; ++row)
             if (dir[row] != zeros) const_cast<uint16_t*>(dir[row])[0] = 0;
+        dir[kSpreadIdentityRow] = identity;
         t->fromSRows = dir;
-        dir += 256;
+        dir += kSpreadDirSize;
     }
     if (to) {
         SpreadRows(t->toSIndex, t->toSPool, dir, zeros, next);
+        dir[kSpreadIdentityRow] = identity;
         if (dir[0xFF] != zeros) {
             uint16_t* last = const_cast<uint16_t*>(dir[0xFF]);
             last[0xFE] = last[0xFF] = 0;

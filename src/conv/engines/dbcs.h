@@ -181,15 +181,6 @@ inline uint32_t ChooseEqual(uint32_t x, uint32_t a, uint32_t b) {
     return x == K ? a : b;
 #endif
 }
-// bit i of bits set ? a : b
-inline uint32_t ChooseBit(uint32_t bits, uint32_t i, uint32_t a, uint32_t b) {
-#if defined(__GNUC__) && defined(__x86_64__)
-    asm("btl %2, %3\n\tcmovc %1, %0" : "+r"(b) : "r"(a), "r"(i), "r"(bits) : "cc");
-    return b;
-#else
-    return (bits >> i & 1) ? a : b;
-#endif
-}
 
 // The one or two bytes of code v (nonzero) at p, high byte first, always as two stores' worth:
 // after a one-byte code the second byte is scratch that the next store or the terminator
@@ -219,6 +210,8 @@ struct SpreadCode {
 };
 
 // Encoder run while two bytes fit: every unit looked up, its one or two bytes stored as two.
+// (Blocks of units prepared with wide loads were measured no faster: the loop is bound by its
+// lookups and stores, not by splitting the units.)
 template <class P, class T = SpreadCode<P>>
 [[gnu::noinline]] FastRun<unichar> EncodeSpreadRun(uint8_t* dst, int32_t count, int32_t limit, const unichar* p,
                                                    const uint16_t* const* rows) {
@@ -266,31 +259,31 @@ inline uint32_t LeadStarts(uint32_t lead) {
 #endif
 
 // Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
-// whose value is 0 to leave it to the full loop. With wide loads, Codes writes the code of a
-// character starting at each byte of a block (the byte itself where it is direct).
+// whose value is 0 to leave it to the full loop. With wide loads, Codes writes the row and low
+// byte of a character starting at each byte of a block, the identity row where it is direct.
 struct SpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
 #if ORV_WIDE_LOADS
-    static void Codes(__m128i v, __m128i lead, __m128i /*direct*/, uint16_t* codes) {
+    static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
         const __m128i zero = _mm_setzero_si128();
+        const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
         __m128i t = _mm_srli_si128(v, 1);
-        for (int half = 0; half < 2; ++half) {
-            __m128i b16 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
-            __m128i t16 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
-            __m128i l16 = half ? _mm_unpackhi_epi8(lead, lead) : _mm_unpacklo_epi8(lead, lead);
-            __m128i pair = _mm_or_si128(_mm_slli_epi16(b16, 8), t16);
-            __m128i code = _mm_or_si128(_mm_and_si128(l16, pair), _mm_andnot_si128(l16, b16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + 8 * half), code);
-        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, t), _mm_andnot_si128(lead, v)));
+        __m128i row = _mm_and_si128(lead, v);
+        __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
+        __m128i hi = _mm_or_si128(_mm_unpackhi_epi8(row, zero), _mm_and_si128(_mm_unpackhi_epi8(direct, direct), identity));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), hi);
     }
 #endif
 };
 
 // Decoder run while one unit fits. With wide loads, eight characters a step from a block of 16
 // bytes (which always holds eight): the block's lead bytes found at once, the characters'
-// starts and codes worked out from them, then each character looked up without a branch on its
-// kind, the order of the starts no longer waiting on each byte's class. P::LeadMask and
-// P::DirectMask give the lead and direct bytes of a block; P::Lead the lead test of one byte.
+// starts, rows and low bytes worked out from them, then each character looked up without a
+// branch on its kind, the order of the starts no longer waiting on each byte's class.
+// P::LeadMask and P::DirectMask give the lead and direct bytes of a block; P::Lead the lead
+// test of one byte.
 template <class P, class T = SpreadPair>
 [[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
                                                    const uint16_t* const* rows) {
@@ -302,10 +295,10 @@ template <class P, class T = SpreadPair>
             __m128i leadMask = P::LeadMask(v);
             __m128i directMask = P::DirectMask(v);
             uint32_t lead = uint32_t(_mm_movemask_epi8(leadMask));
-            uint32_t direct = uint32_t(_mm_movemask_epi8(directMask));
             uint32_t starts = ~(LeadStarts(lead) << 1) & 0xFFFFu;
-            alignas(16) uint16_t codes[16];
-            T::Codes(v, leadMask, directMask, codes);
+            alignas(16) uint16_t rowOf[16];
+            alignas(16) uint8_t lowOf[16];
+            T::Codes(v, leadMask, directMask, rowOf, lowOf);
             unichar* out = dst + count;
             // The first eight characters end by byte 15; a code from beyond the terminator is
             // never reached, the character holding it giving 0 first.
@@ -313,8 +306,7 @@ template <class P, class T = SpreadPair>
             for (int32_t k = 0; k < 8; ++k) {
                 uint32_t i = uint32_t(__builtin_ctz(starts));
                 starts &= starts - 1;
-                uint32_t code = codes[i];
-                uint32_t u = ChooseBit(direct, i, code, SpreadLookup(rows, code));
+                uint32_t u = rows[rowOf[i]][lowOf[i]];
                 if (u == 0) return {p + i, count + k};
                 out[k] = unichar(u);
             }

@@ -9,7 +9,8 @@ namespace {
 
 // The Shift-JIS <-> EUC-JP arithmetic as byte tables (no data-dependent branches per pair).
 struct EucTables {
-    uint8_t e1Base[256];   // Shift-JIS lead -> 2 * hi - 0x61, hi lowered by 0x40 from 0xE0 up
+    uint16_t e1Word[256];  // Shift-JIS lead -> (2 * hi - 0x61) << 8, hi lowered by 0x40 from 0xE0 up
+                           // (plus e2: the EUC pair, bit 8 of e2 carrying into the first byte)
     uint16_t e2[256];      // Shift-JIS trail -> EUC second byte, bit 8: first byte one higher
     uint8_t sjisHi[256];   // EUC first byte -> Shift-JIS lead
     uint8_t sjisLo[2][256];  // [EUC first byte odd][EUC second byte] -> Shift-JIS trail
@@ -19,7 +20,7 @@ constexpr EucTables MakeEucTables() {
     EucTables t{};
     for (uint32_t hi = 0; hi < 256; ++hi) {
         uint32_t h = hi >= 0xE0 ? hi - 0x40 : hi;
-        t.e1Base[hi] = uint8_t(2 * h - 0x61);
+        t.e1Word[hi] = uint16_t(uint8_t(2 * h - 0x61) << 8);
     }
     for (uint32_t lo = 0; lo < 256; ++lo) {
         if (lo >= 0x9F) t.e2[lo] = uint16_t(0x100 | ((lo + 2) & 0xFF));
@@ -44,9 +45,7 @@ constexpr EucTables kEuc = MakeEucTables();
 
 // Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
 constexpr uint16_t SjisToEuc(uint32_t s) {
-    uint32_t e2 = kEuc.e2[s & 0xFF];
-    uint32_t e1 = (kEuc.e1Base[s >> 8] + (e2 >> 8)) & 0xFF;
-    return uint16_t(e1 << 8 | (e2 & 0xFF));
+    return uint16_t(kEuc.e1Word[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
 }
 
 // EUC-JP pair -> Shift-JIS code; the second byte is not range-checked.
@@ -100,8 +99,7 @@ struct EucPair {
 // value (half-width katakana, IBM extensions, none) goes to the full loop.
 struct EucSpreadCode {
     static uint32_t Out(uint32_t c, uint32_t s) {
-        uint32_t euc = ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, SjisToEuc(s), 0);
-        return EucPolicy::DirectOr(c, euc);
+        return EucPolicy::DirectOr(c, ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, SjisToEuc(s), 0));
     }
 };
 
@@ -110,10 +108,11 @@ struct EucSpreadCode {
 struct EucSpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
 #if ORV_WIDE_LOADS
-    // EucToSjis in 16-bit lanes; direct bytes keep their value, other bytes give 0.
-    static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* codes) {
+    // EucToSjis in 16-bit lanes; direct bytes go through the identity row, other bytes give 0.
+    static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
         const __m128i zero = _mm_setzero_si128();
         __m128i t = _mm_srli_si128(v, 1);
+        __m128i low[2];
         for (int half = 0; half < 2; ++half) {
             __m128i e1 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
             __m128i e2 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
@@ -126,10 +125,11 @@ struct EucSpreadPair {
             __m128i loEven = _mm_sub_epi16(e2, _mm_set1_epi16(2));
             __m128i lo = _mm_or_si128(_mm_and_si128(odd, loOdd), _mm_andnot_si128(odd, loEven));
             lo = _mm_andnot_si128(_mm_cmpeq_epi16(e2, zero), _mm_and_si128(lo, _mm_set1_epi16(0xFF)));
-            __m128i sjis = _mm_or_si128(_mm_slli_epi16(hi, 8), lo);
-            __m128i code = _mm_or_si128(_mm_and_si128(l16, sjis), _mm_and_si128(d16, e1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + 8 * half), code);
+            __m128i row = _mm_or_si128(_mm_and_si128(l16, hi), _mm_and_si128(d16, _mm_set1_epi16(kSpreadIdentityRow)));
+            low[half] = _mm_or_si128(_mm_and_si128(l16, lo), _mm_and_si128(d16, e1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8 * half), row);
         }
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_packus_epi16(low[0], low[1]));
     }
 #endif
 };
