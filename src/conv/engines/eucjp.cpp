@@ -108,28 +108,28 @@ struct EucSpreadCode {
 struct EucSpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
 #if ORV_WIDE_LOADS
-    // EucToSjis in 16-bit lanes; direct bytes go through the identity row, other bytes give 0.
+    // EucToSjis on all 16 bytes at once (bytes shifted through 16-bit lanes, then masked); direct
+    // bytes go through the identity row, other bytes give 0.
     static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
         const __m128i zero = _mm_setzero_si128();
         __m128i t = _mm_srli_si128(v, 1);
-        __m128i low[2];
-        for (int half = 0; half < 2; ++half) {
-            __m128i e1 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
-            __m128i e2 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
-            __m128i l16 = half ? _mm_unpackhi_epi8(lead, lead) : _mm_unpacklo_epi8(lead, lead);
-            __m128i d16 = half ? _mm_unpackhi_epi8(direct, direct) : _mm_unpacklo_epi8(direct, direct);
-            __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(e1, _mm_set1_epi16(1)), 1), _mm_set1_epi16(0x30));
-            hi = _mm_add_epi16(hi, _mm_and_si128(_mm_cmpgt_epi16(hi, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x40)));
-            __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(e1, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-            __m128i loOdd = _mm_sub_epi16(_mm_sub_epi16(e2, _mm_set1_epi16(0x61)), _mm_cmpgt_epi16(e2, _mm_set1_epi16(0xDF)));
-            __m128i loEven = _mm_sub_epi16(e2, _mm_set1_epi16(2));
-            __m128i lo = _mm_or_si128(_mm_and_si128(odd, loOdd), _mm_andnot_si128(odd, loEven));
-            lo = _mm_andnot_si128(_mm_cmpeq_epi16(e2, zero), _mm_and_si128(lo, _mm_set1_epi16(0xFF)));
-            __m128i row = _mm_or_si128(_mm_and_si128(l16, hi), _mm_and_si128(d16, _mm_set1_epi16(kSpreadIdentityRow)));
-            low[half] = _mm_or_si128(_mm_and_si128(l16, lo), _mm_and_si128(d16, e1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8 * half), row);
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_packus_epi16(low[0], low[1]));
+        __m128i hi = _mm_and_si128(_mm_srli_epi16(_mm_add_epi8(v, _mm_set1_epi8(1)), 1), _mm_set1_epi8(0x7F));
+        hi = _mm_add_epi8(hi, _mm_set1_epi8(0x30));
+        // Lead lanes hold 0x81..0xAF here, all negative as signed bytes.
+        hi = _mm_add_epi8(hi, _mm_and_si128(_mm_cmpgt_epi8(hi, _mm_set1_epi8(char(0x9F))), _mm_set1_epi8(0x40)));
+        __m128i odd = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(1));
+        __m128i upper = _mm_cmpeq_epi8(_mm_max_epu8(t, _mm_set1_epi8(char(0xE0))), t);  // t >= 0xE0
+        __m128i loOdd = _mm_sub_epi8(_mm_sub_epi8(t, _mm_set1_epi8(0x61)), upper);
+        __m128i loEven = _mm_sub_epi8(t, _mm_set1_epi8(2));
+        __m128i lo = _mm_or_si128(_mm_and_si128(odd, loOdd), _mm_andnot_si128(odd, loEven));
+        lo = _mm_andnot_si128(_mm_cmpeq_epi8(t, zero), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, lo), _mm_and_si128(direct, v)));
+        const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
+        __m128i row = _mm_and_si128(lead, hi);
+        __m128i rowLo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
+        __m128i rowHi = _mm_or_si128(_mm_unpackhi_epi8(row, zero), _mm_and_si128(_mm_unpackhi_epi8(direct, direct), identity));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), rowLo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), rowHi);
     }
 #endif
 };
