@@ -1,0 +1,169 @@
+// Long mixed texts through the double-byte engines, where their block loops run: the whole text
+// against its characters converted one at a time, every destination size, and sources whose
+// terminator is the last byte before an unreadable page.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "mbtest.h"
+
+namespace {
+
+using mbtest::Conv;
+using mbtest::Decode;
+using mbtest::Encode;
+using orvtest::U;
+
+struct Record {
+    int32_t id;
+    const char16_t* pool;  // characters the text is made of, besides ASCII
+};
+
+// Shift-JIS, EUC-JP (half-width katakana through SS2, outside the fast loops), CP932 (0x5C and
+// 0x7E through the table, the user-defined area by arithmetic) and Big5.
+const Record kRecords[] = {
+    {6, u"\u3042\u3044\u30A2\u30F3\u65E5\u672C\u8A9E\u6F22\u5B57\u6771\u4EAC\uFF71\uFF9F\u00A7"},
+    {7, u"\u3042\u3044\u30A2\u30F3\u65E5\u672C\u8A9E\u6F22\u5B57\u6771\u4EAC\uFF71\uFF9F\u00A7"},
+    {932, u"\u3042\u30A2\u65E5\u672C\u8A9E\u6F22\u5B57\uFF71\\~\uE000\uE3A0\u2252\u2160"},
+    {950, u"\u4E2D\u6587\u5B57\u9AD4\u6E2C\u8A66\u81FA\u7063\u96FB\u8166\u8CC7\u6599\u3000\u00A7"},
+};
+
+// About 400 units: words of 1..7 pool characters between ASCII runs of 1..9 (a fixed sequence).
+std::u16string MixedText(const char16_t* pool) {
+    std::u16string p(pool), text;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    while (text.size() < 400) {
+        for (uint32_t i = 0, n = 1 + next(7); i < n; ++i) text += p[next(uint32_t(p.size()))];
+        for (uint32_t i = 0, n = 1 + next(9); i < n; ++i) text += char16_t(u' ' + next(0x5C) + (i & 1));
+    }
+    return text;
+}
+
+// The text's bytes and each character's bytes, one conversion per character.
+struct Encoded {
+    std::string bytes;
+    std::vector<size_t> ends;  // bytes after each character
+};
+
+Encoded EncodeEach(UniconvHandle* h, const std::u16string& text) {
+    Encoded e;
+    for (char16_t c : text) {
+        auto o = Encode(h, std::u16string(1, c));
+        EXPECT_EQ(o.rc, ORV_OK) << std::hex << int(c);
+        e.bytes += o.bytes;
+        e.ends.push_back(e.bytes.size());
+    }
+    return e;
+}
+
+TEST(LongTexts, WholeTextAsItsCharactersAtEveryDestinationSize) {
+    for (const Record& r : kRecords) {
+        SCOPED_TRACE(r.id);
+        Conv h(r.id);
+        ASSERT_EQ(h.rc(), ORV_OK);
+        std::u16string text = MixedText(r.pool);
+        Encoded e = EncodeEach(h.get(), text);
+        const int32_t full = int32_t(e.bytes.size());
+        for (int32_t size = 1; size <= full + 2; ++size) {
+            auto o = Encode(h.get(), text, size);
+            // The longest run of whole characters that fits in size - 1 bytes.
+            size_t chars = 0;
+            while (chars < text.size() && e.ends[chars] <= size_t(size - 1)) ++chars;
+            size_t n = chars ? e.ends[chars - 1] : 0;
+            ASSERT_EQ(o.rc, chars == text.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
+            ASSERT_EQ(o.bytes, e.bytes.substr(0, n)) << size;
+            ASSERT_EQ(o.stop, ptrdiff_t(chars)) << size;
+        }
+        for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
+            auto o = Decode(h.get(), e.bytes, size);
+            size_t units = std::min(text.size(), size_t(size - 1));
+            ASSERT_EQ(o.rc, units == text.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
+            ASSERT_EQ(o.units, text.substr(0, units)) << size;
+            ASSERT_EQ(o.stop, ptrdiff_t(units ? e.ends[units - 1] : 0)) << size;
+        }
+    }
+}
+
+// Nothing is written past the terminator, even where whole blocks would fit.
+TEST(LongTexts, NothingWrittenPastTheTerminator) {
+    for (const Record& r : kRecords) {
+        SCOPED_TRACE(r.id);
+        Conv h(r.id);
+        std::u16string text = MixedText(r.pool);
+        Encoded e = EncodeEach(h.get(), text);
+        std::vector<uint8_t> bytes(e.bytes.size() + 64, 0xEE);
+        int32_t written = 0;
+        ASSERT_EQ(uniconv_unistrToS(h.get(), bytes.data(), int32_t(bytes.size()), U(text), &written), ORV_OK);
+        ASSERT_EQ(written, int32_t(e.bytes.size()) + 1);
+        for (size_t k = size_t(written); k < bytes.size(); ++k) ASSERT_EQ(bytes[k], 0xEE) << k;
+        std::vector<unichar> units(text.size() + 64, 0x7777);
+        const auto* src = reinterpret_cast<const uint8_t*>(e.bytes.c_str());
+        ASSERT_EQ(uniconv_unistrFromS(h.get(), units.data(), int32_t(units.size()), src, &written), ORV_OK);
+        ASSERT_EQ(written, int32_t(text.size()) + 1);
+        for (size_t k = size_t(written); k < units.size(); ++k) ASSERT_EQ(units[k], 0x7777) << k;
+    }
+}
+
+// Two pages, the second unreadable: a source copied against it ends at the first page's end.
+class GuardedPage {
+public:
+    GuardedPage() : size_(size_t(sysconf(_SC_PAGESIZE))) {
+        void* m = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = m == MAP_FAILED ? nullptr : static_cast<uint8_t*>(m);
+        if (base_ && mprotect(base_ + size_, size_, PROT_NONE) != 0) {
+            munmap(base_, 2 * size_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardedPage() {
+        if (base_) munmap(base_, 2 * size_);
+    }
+    bool ok() const { return base_ != nullptr; }
+    // A copy of n bytes ending at the guard.
+    void* Place(const void* data, size_t n) {
+        uint8_t* at = base_ + size_ - n;
+        std::memcpy(at, data, n);
+        return at;
+    }
+
+private:
+    size_t size_;
+    uint8_t* base_;
+};
+
+// Wide loads near a page's end must neither fault nor lose their place; each suffix of the text
+// moves where the blocks fall against the end.
+TEST(LongTexts, SourcesEndingAtAnUnreadablePage) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (const Record& r : kRecords) {
+        SCOPED_TRACE(r.id);
+        Conv h(r.id);
+        std::u16string text = MixedText(r.pool).substr(0, 120);
+        Encoded e = EncodeEach(h.get(), text);
+        for (size_t skip = 0; skip < 40; ++skip) {
+            std::u16string part = text.substr(skip);
+            std::vector<unichar> units(part.begin(), part.end());
+            units.push_back(0);
+            auto* usrc = static_cast<const unichar*>(page.Place(units.data(), units.size() * 2));
+            std::vector<uint8_t> bytes(e.bytes.size() + 8);
+            int32_t written = 0;
+            ASSERT_EQ(uniconv_unistrToS(h.get(), bytes.data(), int32_t(bytes.size()), usrc, &written), ORV_OK) << skip;
+            size_t from = skip ? e.ends[skip - 1] : 0;
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(bytes.data()), size_t(written - 1)), e.bytes.substr(from)) << skip;
+
+            std::string enc = e.bytes.substr(from);
+            auto* bsrc = static_cast<const uint8_t*>(page.Place(enc.c_str(), enc.size() + 1));
+            std::vector<unichar> back(part.size() + 8);
+            ASSERT_EQ(uniconv_unistrFromS(h.get(), back.data(), int32_t(back.size()), bsrc, &written), ORV_OK) << skip;
+            ASSERT_EQ(std::u16string(back.begin(), back.begin() + (written - 1)), part) << skip;
+        }
+    }
+}
+
+}  // namespace
