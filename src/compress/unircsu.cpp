@@ -30,6 +30,13 @@ inline uint32_t WindowFor(uint32_t c) {
 }
 
 
+// The byte shuffle (SSSE3) packs and spreads units in a few steps; the paths built on it are
+// taken only where the processor has it, the others are plain SSE2.
+const bool kHaveShuffle = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
 // ---- eight or sixteen units at a time (SSE2) -------------------------------------------------
 // Unsigned 16-bit comparisons through the sign bias: x < k  <=>  (x ^ 0x8000) < (k ^ 0x8000).
 inline __m128i Below16(__m128i x, int k) {
@@ -49,8 +56,8 @@ inline __m128i DirectLanes(__m128i v) {
 inline __m128i WindowLanes(__m128i v, __m128i w) { return Below16(_mm_sub_epi16(v, w), 0x80); }
 
 // Single-byte mode: encodes direct and window units eight at a time while `max` allows, up to
-// the first other unit; returns the units done. Needs 0x80 <= w <= 0xFF80 so that window units
-// are never direct. Bytes past the units done may be written (inside `max`).
+// the first other unit; returns the units done. Needs 0x80 <= w < 0xFF80 so that window units
+// are never direct and never noncharacters. Bytes past the units done may be written (inside `max`).
 inline int32_t EncodeBytes8(const unichar* s, int32_t max, uint32_t w, uint8_t* o, bool* windowUsed) {
     const __m128i wv = _mm_set1_epi16(int16_t(w));
     const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
@@ -98,6 +105,143 @@ inline int32_t EncodePairs8(const unichar* s, int32_t max, uint32_t w, uint8_t* 
         }
     }
     return i;
+}
+
+// Single-byte mode, a mixture of window or direct units and groups of up to three units that
+// are quoted (the other script of the text has no window of its own: kanji among kana), from a
+// unit that is quoted. Classifies sixteen units at once and encodes up to the first that needs
+// more: a longer group, a fourth group without a window unit between, a control, a unit of
+// U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. Needs sixteen
+// units in the source, 64 bytes of room, 0x80 <= w <= 0xFF80 and a window clear of
+// U+E000..U+EFFF. Returns the units done (0: none) and updates the byte count and q.
+// For each pattern of quoted units among four: the shuffles that spread their bytes (the first
+// byte and the high byte from one vector, the low byte from another) and the length.
+struct SpreadTable {
+    alignas(16) uint8_t fromFirst[16][16];
+    alignas(16) uint8_t fromLow[16][16];
+    uint8_t length[16];
+};
+constexpr SpreadTable kSpread = [] {
+    SpreadTable t{};
+    for (int m = 0; m < 16; ++m) {
+        int n = 0;
+        for (int k = 0; k < 16; ++k) t.fromFirst[m][k] = t.fromLow[m][k] = 0x80;
+        for (int k = 0; k < 4; ++k) {
+            t.fromFirst[m][n++] = uint8_t(2 * k);  // the tag, window byte or unit
+            if ((m >> k) & 1) {
+                t.fromFirst[m][n++] = uint8_t(2 * k + 1);  // the high byte of a quoted unit
+                t.fromLow[m][n++] = uint8_t(k);             // and its low byte
+            }
+        }
+        t.length[m] = uint8_t(n);
+    }
+    return t;
+}();
+
+// Four units: their first bytes and high bytes from x, low bytes from y, as the pattern of
+// quoted ones says. Writes 16 bytes; returns the length.
+__attribute__((target("ssse3"), always_inline)) inline int32_t SpreadGroup(__m128i x, __m128i y, uint32_t m,
+                                                                          uint8_t* o) {
+    const __m128i spread =
+        _mm_or_si128(_mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread.fromFirst[m]))),
+                     _mm_shuffle_epi8(y, _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread.fromLow[m]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), spread);
+    return kSpread.length[m];
+}
+
+// The whole groups of four among the first `end` units; returns the bytes written.
+__attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __m128i y, uint32_t quoted, uint32_t end,
+                                                      uint8_t* o) {
+    int32_t n = 0;
+    if (end >= 4) n += SpreadGroup(x0, y, quoted & 15, o + n);
+    if (end >= 8) n += SpreadGroup(_mm_srli_si128(x0, 8), _mm_srli_si128(y, 4), (quoted >> 4) & 15, o + n);
+    if (end >= 12) n += SpreadGroup(x1, _mm_srli_si128(y, 8), (quoted >> 8) & 15, o + n);
+    if (end >= 16) n += SpreadGroup(_mm_srli_si128(x1, 8), _mm_srli_si128(y, 12), (quoted >> 12) & 15, o + n);
+    return n;
+}
+
+template <bool kShuffle>
+__attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o,
+                                                               int32_t* bytes) {
+    const __m128i wv = _mm_set1_epi16(int16_t(w));
+    const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i win0 = WindowLanes(v0, wv), win1 = WindowLanes(v1, wv);
+    const __m128i dir0 = DirectLanes(v0), dir1 = DirectLanes(v1);
+    const __m128i low0 = Below16(v0, 0x80), low1 = Below16(v1, 0x80);
+    const __m128i e000 = _mm_set1_epi16(int16_t(0xE000)), f000 = _mm_set1_epi16(int16_t(0xF000));
+    const __m128i pua0 = _mm_cmpeq_epi16(_mm_and_si128(v0, f000), e000);
+    const __m128i pua1 = _mm_cmpeq_epi16(_mm_and_si128(v1, f000), e000);
+    const __m128i top = _mm_set1_epi16(0x7FFD), bias = _mm_set1_epi16(-0x8000);
+    const __m128i nc0 = _mm_cmpgt_epi16(_mm_xor_si128(v0, bias), top);
+    const __m128i nc1 = _mm_cmpgt_epi16(_mm_xor_si128(v1, bias), top);
+    const auto mask = [](__m128i a, __m128i b) { return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b))); };
+    const uint32_t win = mask(win0, win1);
+    const uint32_t one = win | mask(dir0, dir1);  // a byte each
+    const uint32_t odd = mask(_mm_or_si128(_mm_andnot_si128(dir0, low0), _mm_or_si128(pua0, nc0)),
+                              _mm_or_si128(_mm_andnot_si128(dir1, low1), _mm_or_si128(pua1, nc1)));
+    const uint32_t quoted = ~(one | mask(low0, low1) | mask(pua0, pua1)) & 0xFFFF;  // noncharacters too
+    // Where to stop: the first odd unit, the first group of four or more, a group reaching the end.
+    uint32_t stop = odd | (quoted & (quoted >> 1) & (quoted >> 2) & (quoted >> 3));
+    if (quoted & 0x8000) {  // the last group starts after the last unit not quoted
+        const uint32_t rest = ~quoted & 0x7FFF;
+        stop |= rest ? uint32_t(1) << (32 - __builtin_clz(rest)) : 1;
+    }
+    uint32_t end = stop ? __builtin_ctz(stop) : 16;
+    // The quote counter, group by group.
+    const uint32_t starts = quoted & ~(quoted << 1);
+    uint32_t qq = *q, from = 0;
+    for (uint32_t m = starts & ((uint32_t(1) << end) - 1); m; m &= m - 1) {
+        const uint32_t r = __builtin_ctz(m);
+        if (win & ((uint32_t(1) << r) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+        if (qq >= 3) {
+            end = r;
+            break;
+        }
+        ++qq;
+        from = r;
+    }
+    if (end == 0) return 0;
+    if (win & ((uint32_t(1) << end) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+    *q = qq;
+    // The first byte of each unit: the quote tag, the window byte or the unit itself.
+    const __m128i tag = _mm_set1_epi16(kQuote);
+    const __m128i q0 = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(win0, dir0), _mm_or_si128(low0, pua0)), _mm_set1_epi16(-1));
+    const __m128i q1 = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(win1, dir1), _mm_or_si128(low1, pua1)), _mm_set1_epi16(-1));
+    __m128i b0 = _mm_or_si128(_mm_and_si128(win0, _mm_add_epi16(v0, off)), _mm_andnot_si128(win0, v0));
+    __m128i b1 = _mm_or_si128(_mm_and_si128(win1, _mm_add_epi16(v1, off)), _mm_andnot_si128(win1, v1));
+    b0 = _mm_or_si128(_mm_and_si128(q0, tag), _mm_andnot_si128(q0, b0));
+    b1 = _mm_or_si128(_mm_and_si128(q1, tag), _mm_andnot_si128(q1, b1));
+    int32_t n = 0;
+    uint32_t k = 0;
+    if constexpr (kShuffle) {
+        // Four units at a time: their bytes spread by the pattern of quoted units among them.
+        const __m128i hiMask = _mm_set1_epi16(int16_t(0xFF00));
+        const __m128i x0 = _mm_or_si128(b0, _mm_and_si128(v0, hiMask));  // first byte, high byte
+        const __m128i x1 = _mm_or_si128(b1, _mm_and_si128(v1, hiMask));
+        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+        const __m128i y = _mm_packus_epi16(_mm_and_si128(v0, lowBytes), _mm_and_si128(v1, lowBytes));
+        n = SpreadGroups(x0, x1, y, quoted, end, o);
+        k = end & ~3u;
+    }
+    if (k < end) {
+        alignas(16) uint8_t first[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_packus_epi16(b0, b1));
+        for (; k < end; ++k) {  // three bytes each, of which a quote keeps all
+            const uint32_t u = s[k];
+            o[n] = first[k];
+            o[n + 1] = uint8_t(u >> 8);
+            o[n + 2] = uint8_t(u);
+            n += 1 + 2 * int32_t((quoted >> k) & 1);
+        }
+    }
+    *bytes = n;
+    return int32_t(end);
+}
+
+inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o, int32_t* bytes) {
+    return kHaveShuffle ? EncodeMixedBody<true>(s, w, q, o, bytes) : EncodeMixedBody<false>(s, w, q, o, bytes);
 }
 
 enum class Enc { Done, Incomplete, NonChar };
@@ -155,7 +299,7 @@ Enc Encoder::RunHere() {
                 int32_t i = pos;
                 // Eight at a time only where a run goes on (a lone space between words of
                 // another script is cheaper one by one).
-                if (w >= 0x80 && w <= 0xFF80 && stopAt - i >= 8 &&
+                if (w >= 0x80 && w < 0xFF80 && stopAt - i >= 8 &&
                     (IsDirect(src[i + 1]) || (src[i + 1] >= 0x80 && InWindow(src[i + 1], w)))) {
                     const int32_t done = EncodeBytes8(src + i, stopAt - i, w, o, &windowUsed);
                     i += done;
@@ -165,7 +309,7 @@ Enc Encoder::RunHere() {
                     const uint32_t u = src[i];
                     if (u < 0x80 && IsDirect(u)) {
                         *o++ = uint8_t(u);
-                    } else if (u >= 0x80 && InWindow(u, w)) {
+                    } else if (u >= 0x80 && InWindow(u, w) && !IsNonChar(u)) {  // the top window holds them
                         *o++ = uint8_t(0x80 + (u - w));
                         windowUsed = true;
                     } else {
@@ -213,6 +357,15 @@ Enc Encoder::RunHere() {
                 ++look;
             }
             if (look < 3 && q < 3) {
+                if (len - pos >= 16 && limit - n >= 64 && w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) &&
+                    !IsWindowRange(w + 0x7F)) {
+                    int32_t bytes = 0;
+                    if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes)) {
+                        pos += done;
+                        n += bytes;
+                        continue;
+                    }
+                }
                 ++q;
                 for (int32_t k = 0; k <= look; ++k) {
                     const uint32_t u = src[pos];
@@ -510,12 +663,6 @@ inline void GroupUnits(__m128i b0, __m128i b1, __m128i b2, __m128i quote, __m128
     *lo = _mm_or_si128(l, _mm_and_si128(_mm_unpacklo_epi8(quote, quote), _mm_unpacklo_epi8(b2, b1)));
     *hi = _mm_or_si128(h, _mm_and_si128(_mm_unpackhi_epi8(quote, quote), _mm_unpackhi_epi8(b2, b1)));
 }
-
-// The shuffle is SSSE3: the block step is built for it and taken only where the processor has it.
-const bool kHaveShuffle = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
 
 template <bool kTerminated>
 __attribute__((target("ssse3"), always_inline)) ORV_NO_ASAN_OUTLINE inline BlockStep DecodeBlock64(
