@@ -123,6 +123,7 @@ inline bool UnitToGb4Linear(uint32_t unit, uint32_t* lin) {
 // Linear index (below kGb4BmpCount) -> unit.
 inline uint32_t Gb4LinearToUnit(uint32_t lin) {
     uint32_t i = kGb4Linears.rangeAt[lin >> 6];
+    i += lin >= kGb4Linears.end[i];  // the usual case without a branch
     while (lin >= kGb4Linears.end[i]) ++i;
     return lin + kGb4Linears.unitDelta[i];
 }
@@ -287,73 +288,123 @@ inline uint32_t Choose(bool cond, uint32_t a, uint32_t b) {
 #endif
 }
 
-// The bytes of unit c: itself up to U+007E (the terminator gives 0), else its table value v.
-inline uint32_t SpreadOut(uint32_t c, uint32_t v) { return Choose(c <= 0x7E, c, v); }
+// code below 0x80 (a direct byte, or 0) ? code : v, as a conditional move.
+inline uint32_t DirectOr(uint32_t code, uint32_t v) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("cmpl $0x80, %1\n\tcmovbl %1, %0" : "+r"(v) : "r"(code) : "cc");
+    return v;
+#else
+    return Choose(code < 0x80, code, v);
+#endif
+}
 
-// One step of the spread encoder for unit c at p (room for four bytes): false to leave the loop.
-// A value of 0, or a high surrogate, goes through here; the rest is stored by the caller.
-inline bool EncodeFourBytes(uint8_t* dst, int32_t* count, const unichar** p, uint32_t c) {
-    uint32_t lin;
-    if (IsHighSurrogate(c)) {
-        uint32_t c1 = (*p)[1];
-        if (!IsLowSurrogate(c1)) return false;
-        lin = kGb4SupplementaryLinear + ((c - 0xD800) << 10) + (c1 - 0xDC00);
-        *p += 2;
-    } else {
-        // U+FFFE and U+FFFF read 0 in the spread rows whatever the table holds: the full loop.
-        if (c == 0 || c >= 0xFFFE || !UnitToGb4Linear(c, &lin)) return false;
-        *p += 1;
+// The careful step of the spread encoder: unit *pp as the full loop would write it, with room
+// for four bytes; false, nothing consumed, to leave the run (terminator, lone high surrogate,
+// U+FFFE and U+FFFF, which read 0 in the spread rows whatever the table holds, or no code).
+inline bool EncodeSpreadOne(uint8_t* dst, int32_t* count, const unichar** pp, const uint16_t* const* rows) {
+    const unichar* p = *pp;
+    uint32_t c = p[0];
+    if (c == 0) return false;
+    uint32_t high = IsHighSurrogate(c);
+    uint32_t v = rows[c >> 8][c & 0xFF];
+    if ((high ^ 1) & ((c <= 0x7E) | (v != 0))) {
+        if (c <= 0x7E) v = c;
+        if (v <= 0xFF) {
+            dst[(*count)++] = uint8_t(v);
+        } else {
+            StoreTwoBytes(dst + *count, uint16_t(v));
+            *count += 2;
+        }
+        *pp = p + 1;
+        return true;
     }
-    StoreGb4Linear(dst + *count, lin);
+    // Four bytes: a pair and a unit of the ranges on one path (mixed text has both at random).
+    uint32_t c1 = p[1];
+    uint32_t linUnit;
+    uint32_t inRange = UnitToGb4Linear(c, &linUnit);
+    uint32_t linPair = kGb4SupplementaryLinear + ((c - 0xD800) << 10) + (c1 - 0xDC00);
+    uint32_t ok = high ? IsLowSurrogate(c1) : inRange & (c < 0xFFFE);
+    if (!ok) return false;
+    StoreGb4Linear(dst + *count, Choose(high, linPair, linUnit));
     *count += 4;
+    *pp = p + 1 + high;
     return true;
 }
 
-// Two bytes at p: a two-byte code high byte first, a one-byte code then scratch.
-inline uint32_t StoreSpreadCode(uint8_t* p, uint32_t v) {
-    uint32_t two = v > 0xFF;
+// The two bytes of the fast step for unit c, as stored (first byte at the lower address): ASCII
+// as c twice (one byte and scratch), a two-byte code high byte first. Their low byte is 0 for
+// whatever needs the careful step: the terminator, a unit without a table code (four-byte units,
+// pairs whose rows are absent) and one with a one-byte code other than ASCII.
+inline uint32_t FastWord(uint32_t c, const uint16_t* const* rows) {
+    uint32_t v = rows[c >> 8][c & 0xFF];
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint16_t w = uint16_t(Choose(two, __builtin_bswap16(uint16_t(v)), v));
-    std::memcpy(p, &w, 2);
+    return Choose(c <= 0x7E, c * 0x101, __builtin_bswap16(uint16_t(v)));
 #else
-    p[0] = uint8_t(v >> (two * 8));
-    p[1] = uint8_t(v);
+    return Choose(c <= 0x7E, c * 0x101, (v & 0xFF) << 8 | v >> 8);
 #endif
-    return 1 + two;
+}
+
+inline void StoreWord(uint8_t* p, uint32_t w) {
+    uint8_t b[2] = {uint8_t(w), uint8_t(w >> 8)};
+    std::memcpy(p, b, 2);
 }
 
 [[gnu::noinline]] FastRun<unichar> Gb18030EncodeSpreadRun(uint8_t* dst, int32_t count, int32_t limit,
                                                           const unichar* p, const uint16_t* const* rows) {
+    // The fast step gives a high surrogate to the careful one only when its row is absent (0),
+    // as in any GB18030 table: absent rows share one row, present rows each have their own.
+    const bool fast = rows[0xD8] == rows[0xD9] && rows[0xD8] == rows[0xDA] && rows[0xD8] == rows[0xDB];
     while (count <= limit - 8) {
-        uint32_t c0 = p[0];
-        uint32_t v0 = SpreadOut(c0, rows[c0 >> 8][c0 & 0xFF]);
-        if ((v0 == 0) | IsHighSurrogate(c0)) [[unlikely]] {
-            if (!EncodeFourBytes(dst, &count, &p, c0)) break;
+        if (fast) {
+            uint32_t c0 = p[0];
+            uint32_t w0 = FastWord(c0, rows);
+            if ((w0 & 0xFF) == 0) [[unlikely]]
+                goto careful;
+            StoreWord(dst + count, w0);
+            count += 1 + int32_t(c0 > 0x7E);
+            uint32_t c1 = p[1];
+            uint32_t w1 = FastWord(c1, rows);
+            if ((w1 & 0xFF) == 0) [[unlikely]] {
+                p += 1;
+                goto careful;
+            }
+            StoreWord(dst + count, w1);
+            count += 1 + int32_t(c1 > 0x7E);
+            uint32_t c2 = p[2];
+            uint32_t w2 = FastWord(c2, rows);
+            if ((w2 & 0xFF) == 0) [[unlikely]] {
+                p += 2;
+                goto careful;
+            }
+            StoreWord(dst + count, w2);
+            count += 1 + int32_t(c2 > 0x7E);
+            uint32_t c3 = p[3];
+            uint32_t w3 = FastWord(c3, rows);
+            if ((w3 & 0xFF) == 0) [[unlikely]] {
+                p += 3;
+                goto careful;
+            }
+            StoreWord(dst + count, w3);
+            count += 1 + int32_t(c3 > 0x7E);
+            p += 4;
             continue;
         }
-        uint32_t c1 = p[1];
-        uint32_t v1 = SpreadOut(c1, rows[c1 >> 8][c1 & 0xFF]);
-        uint8_t* out = dst + count;
-        out += StoreSpreadCode(out, v0);
-        if ((v1 == 0) | IsHighSurrogate(c1)) [[unlikely]] {
-            count = int32_t(out - dst);
-            ++p;
-            if (!EncodeFourBytes(dst, &count, &p, c1)) break;
-            continue;
-        }
-        out += StoreSpreadCode(out, v1);
-        count = int32_t(out - dst);
-        p += 2;
+    careful:
+        // (after fast steps of this round the room for four bytes needs a look)
+        if (count > limit - 4 || !EncodeSpreadOne(dst, &count, &p, rows)) return {p, count};
     }
     while (count <= limit - 4) {
-        uint32_t c = p[0];
-        uint32_t v = SpreadOut(c, rows[c >> 8][c & 0xFF]);
-        if ((v == 0) | IsHighSurrogate(c)) {
-            if (!EncodeFourBytes(dst, &count, &p, c)) break;
-            continue;
+        if (fast) {
+            uint32_t c = p[0];
+            uint32_t w = FastWord(c, rows);
+            if ((w & 0xFF) != 0) {
+                StoreWord(dst + count, w);
+                count += 1 + int32_t(c > 0x7E);
+                ++p;
+                continue;
+            }
         }
-        count += int32_t(StoreSpreadCode(dst + count, v));
-        ++p;
+        if (!EncodeSpreadOne(dst, &count, &p, rows)) break;
     }
     return {p, count};
 }
@@ -381,16 +432,16 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t* count, const uint8_t** pp, co
     if (b3 - 0x81 > 0xFE - 0x81) return false;
     uint32_t b4 = p[3];
     if (b4 - 0x30 > 9) return false;
+    // A BMP unit and a pair take one path (mixed text has both at random); after a unit the
+    // second place is scratch that the next unit or the terminator overwrites.
     uint32_t lin = Gb4LinearOf(b, t, b3, b4);
-    if (lin < kGb4BmpCount) {
-        dst[(*count)++] = unichar(Gb4LinearToUnit(lin));
-    } else {
-        uint32_t cp = lin - kGb4SupplementaryLinear;
-        if (cp > 0x10FFFF - 0x10000) return false;  // between the planes or beyond U+10FFFF
-        dst[*count] = unichar(0xD800 + (cp >> 10));
-        dst[*count + 1] = unichar(0xDC00 + (cp & 0x3FF));
-        *count += 2;
-    }
+    uint32_t bmp = lin < kGb4BmpCount;
+    uint32_t cp = lin - kGb4SupplementaryLinear;
+    if (!bmp & (cp > 0x10FFFF - 0x10000)) return false;  // between the planes or beyond U+10FFFF
+    uint32_t unit = Gb4LinearToUnit(Choose(bmp, lin, 0));
+    dst[*count] = unichar(Choose(bmp, unit, 0xD800 + (cp >> 10)));
+    dst[*count + 1] = unichar(0xDC00 + (cp & 0x3FF));
+    *count += 2 - int32_t(bmp);
     *pp = p + 4;
     return true;
 }
@@ -409,6 +460,34 @@ inline uint32_t Gb18030Starts(uint32_t high) {
 }
 #endif
 
+#if ORV_WIDE_LOADS
+// Where the ninth character of a block starts, from its start bits, without walking the first
+// eight: kStartsIn[lo] counts the starts among bytes 0..7 (at least four), kNthStart[hi][j] is
+// 8 + the place of the j-th start among bytes 8..15, or 16. The next block's load waits on this.
+struct Gb18030StartTables {
+    uint8_t startsIn[256];
+    uint8_t nthStart[256][5];
+};
+
+constexpr Gb18030StartTables MakeStartTables() {
+    Gb18030StartTables t{};
+    for (uint32_t x = 0; x < 256; ++x) {
+        t.startsIn[x] = uint8_t(std::popcount(x));
+        uint32_t j = 0;
+        for (uint32_t bit = 0; bit < 8 && j < 5; ++bit)
+            if (x >> bit & 1) t.nthStart[x][j++] = uint8_t(8 + bit);
+        for (; j < 5; ++j) t.nthStart[x][j] = 16;
+    }
+    return t;
+}
+
+constexpr Gb18030StartTables kStartTables = MakeStartTables();
+
+inline uint32_t NinthStart(uint32_t starts) {
+    return kStartTables.nthStart[starts >> 8][8 - kStartTables.startsIn[starts & 0xFF]];
+}
+#endif
+
 // Fast part of the decoder while two units fit. With wide loads, eight characters a step from a
 // block of 16 bytes (eight characters of one or two bytes end within it): the starts and the
 // table codes of the block worked out at once, then each character looked up without a branch on
@@ -420,35 +499,31 @@ inline uint32_t Gb18030Starts(uint32_t high) {
     for (;;) {
 #if ORV_WIDE_LOADS
         while (count <= limit - 8 && WideLoadSafe(p, 16)) {
-            const __m128i zero = _mm_setzero_si128();
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i sv = _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
-            __m128i high = _mm_and_si128(_mm_cmpgt_epi8(sv, zero), _mm_cmplt_epi8(sv, _mm_set1_epi8(0x7F)));
-            __m128i direct = _mm_cmpgt_epi8(v, zero);
             __m128i t = _mm_srli_si128(v, 1);
-            __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(0x2F)), _mm_cmplt_epi8(t, _mm_set1_epi8(0x3A)));
-            // A two-byte code: its table code; a direct byte: itself; anything else 0, which
-            // reads 0 in every spread row.
-            __m128i pair = _mm_andnot_si128(_mm_or_si128(digit, _mm_cmpeq_epi8(t, zero)), high);
+            // Bytes 0x81..0xFE: v - 1 below -2 as signed bytes; 0x01..0x7F: above 0; digits:
+            // t - 0xB0 below -118.
+            __m128i high = _mm_cmpgt_epi8(_mm_set1_epi8(-2), _mm_sub_epi8(v, _mm_set1_epi8(1)));
+            __m128i direct = _mm_cmpgt_epi8(v, _mm_setzero_si128());
+            __m128i digit = _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_sub_epi8(t, _mm_set1_epi8(char(0xB0))));
+            // The code of a character starting at each byte: a two-byte code (lead and no digit
+            // after it) as itself, a direct byte as itself (below 0x80), anything else 0, which
+            // reads 0 in every spread row. A zero trail gives a code whose value is 0 as well.
+            __m128i pair = _mm_andnot_si128(digit, high);
+            __m128i low = _mm_or_si128(_mm_and_si128(t, pair), _mm_and_si128(v, direct));
+            __m128i lead = _mm_and_si128(v, pair);
             alignas(16) uint16_t codes[16];
-            for (int half = 0; half < 2; ++half) {
-                __m128i b16 = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
-                __m128i t16 = half ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
-                __m128i p16 = half ? _mm_unpackhi_epi8(pair, pair) : _mm_unpacklo_epi8(pair, pair);
-                __m128i d16 = half ? _mm_unpackhi_epi8(direct, direct) : _mm_unpacklo_epi8(direct, direct);
-                __m128i code = _mm_or_si128(_mm_and_si128(p16, _mm_or_si128(_mm_slli_epi16(b16, 8), t16)),
-                                            _mm_and_si128(d16, b16));
-                _mm_store_si128(reinterpret_cast<__m128i*>(codes + 8 * half), code);
-            }
-            uint32_t directBits = uint32_t(_mm_movemask_epi8(direct));
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_unpacklo_epi8(low, lead));
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 8), _mm_unpackhi_epi8(low, lead));
             uint32_t starts = Gb18030Starts(uint32_t(_mm_movemask_epi8(high)));
+            uint32_t next = NinthStart(starts);
             unichar* out = dst + count;
 #pragma GCC unroll 8
             for (int32_t k = 0; k < 8; ++k) {
                 uint32_t i = uint32_t(__builtin_ctz(starts));
                 starts &= starts - 1;
                 uint32_t code = codes[i];
-                uint32_t u = Choose((directBits >> i) & 1, code, rows[code >> 8][code & 0xFF]);
+                uint32_t u = DirectOr(code, rows[code >> 8][code & 0xFF]);
                 if (u == 0) [[unlikely]] {
                     p += i;
                     count += k;
@@ -457,7 +532,7 @@ inline uint32_t Gb18030Starts(uint32_t high) {
                 out[k] = unichar(u);
             }
             count += 8;
-            p += __builtin_ctz(starts | 0x10000u);
+            p += next;
         }
     one:
 #endif
