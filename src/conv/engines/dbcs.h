@@ -182,24 +182,22 @@ inline uint32_t ChooseEqual(uint32_t x, uint32_t a, uint32_t b) {
 #endif
 }
 
-// The one or two bytes of code v (nonzero) at p, high byte first, always as two stores' worth:
-// after a one-byte code the second byte is scratch that the next store or the terminator
-// overwrites. Returns the length.
-inline int32_t StoreCode(uint8_t* p, uint32_t v) {
+// The one or two bytes of code v (nonzero) at out, high byte first, always as two stores' worth
+// (after a one-byte code the second byte is scratch that the next store or the terminator
+// overwrites); out moves past the code.
+inline void StoreCode(uint8_t*& out, uint32_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint16_t w = uint16_t(ChooseAtMost<0xFF>(v, v, __builtin_bswap16(uint16_t(v))));
-    std::memcpy(p, &w, 2);
+    std::memcpy(out, &w, 2);
 #else
-    p[0] = uint8_t(ChooseAtMost<0xFF>(v, v, v >> 8));
-    p[1] = uint8_t(v);
+    out[0] = uint8_t(ChooseAtMost<0xFF>(v, v, v >> 8));
+    out[1] = uint8_t(v);
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
-    // 2 - (v < 0x100) as a borrow, not a jump.
-    int32_t n = 0;
-    asm("cmpl $0x100, %1\n\tsbbl $-2, %0" : "+r"(n) : "r"(v) : "cc");
-    return n;
+    // Two bytes less the borrow of v < 0x100, not a jump.
+    asm("cmpl $0x100, %1\n\tsbbq $-2, %0" : "+r"(out) : "r"(v) : "cc");
 #else
-    return 1 + int32_t(v > 0xFF);
+    out += 1 + (v > 0xFF);
 #endif
 }
 
@@ -215,25 +213,28 @@ struct SpreadCode {
 template <class P, class T = SpreadCode<P>>
 [[gnu::noinline]] FastRun<unichar> EncodeSpreadRun(uint8_t* dst, int32_t count, int32_t limit, const unichar* p,
                                                    const uint16_t* const* rows) {
-    while (count <= limit - 4) {
+    if (count > limit - 2) return {p, count};
+    uint8_t* out = dst + count;
+    uint8_t* const last = dst + (limit - 2);  // a two-byte code fits while out <= last
+    while (out + 2 <= last) {                 // two of them fit
         uint32_t c0 = p[0];
         uint32_t v0 = T::Out(c0, SpreadLookup(rows, c0));
-        if (v0 == 0) return {p, count};
+        if (v0 == 0) return {p, int32_t(out - dst)};
         uint32_t c1 = p[1];
         uint32_t v1 = T::Out(c1, SpreadLookup(rows, c1));
-        count += StoreCode(dst + count, v0);
-        if (v1 == 0) return {p + 1, count};
-        count += StoreCode(dst + count, v1);
+        StoreCode(out, v0);
+        if (v1 == 0) return {p + 1, int32_t(out - dst)};
+        StoreCode(out, v1);
         p += 2;
     }
-    while (count <= limit - 2) {
+    while (out <= last) {
         uint32_t c = *p;
         uint32_t v = T::Out(c, SpreadLookup(rows, c));
         if (v == 0) break;
-        count += StoreCode(dst + count, v);
+        StoreCode(out, v);
         ++p;
     }
-    return {p, count};
+    return {p, int32_t(out - dst)};
 }
 
 #if ORV_WIDE_LOADS
