@@ -751,10 +751,18 @@ __attribute__((target("ssse3"))) ORV_NO_ASAN_OUTLINE BlockEnd DecodeBlocks(const
     int32_t o = *count;
     BlockEnd r = kBlocksNone;
     while ((kTerminated ? BlockSafe(p) : end - p >= 66) && room - o >= 72) {
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                             _mm_set1_epi8(kUnicode)))) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_set1_epi8(kUnicode)))) {
             r = kBlocksShort;
             break;
+        }
+        // Runs of window and direct bytes (no quote ahead) go straight through.
+        if (!_mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_set1_epi8(kQuote))) && *window <= 0xFF00) {
+            const int32_t max = kTerminated || room - o < int32_t(end - p) ? room - o : int32_t(end - p);
+            const int32_t done = DecodeBytes16<kTerminated>(p, max, *window, dst + o);
+            p += done;
+            o += done;
+            if (done) continue;
         }
         const BlockStep step = DecodeBlock64<kTerminated>(p, window, dst + o);
         p += step.bytes;
