@@ -202,9 +202,11 @@ inline void StoreCode(uint8_t*& out, uint32_t v) {
 }
 
 // Bytes of the unit c with table value v (0: no entry), or 0 to leave c to the full loop.
+// Store(out, c, v): v's bytes at out, out moved past them.
 template <class P>
 struct SpreadCode {
     static uint32_t Out(uint32_t c, uint32_t v) { return P::DirectOr(c, v); }
+    static void Store(uint8_t*& out, uint32_t /*c*/, uint32_t v) { StoreCode(out, v); }
 };
 
 // Encoder run while two bytes fit: every unit looked up, its one or two bytes stored as two.
@@ -222,16 +224,16 @@ template <class P, class T = SpreadCode<P>>
         if (v0 == 0) return {p, int32_t(out - dst)};
         uint32_t c1 = p[1];
         uint32_t v1 = T::Out(c1, SpreadLookup(rows, c1));
-        StoreCode(out, v0);
+        T::Store(out, c0, v0);
         if (v1 == 0) return {p + 1, int32_t(out - dst)};
-        StoreCode(out, v1);
+        T::Store(out, c1, v1);
         p += 2;
     }
     while (out <= last) {
         uint32_t c = *p;
         uint32_t v = T::Out(c, SpreadLookup(rows, c));
         if (v == 0) break;
-        StoreCode(out, v);
+        T::Store(out, c, v);
         ++p;
     }
     return {p, int32_t(out - dst)};

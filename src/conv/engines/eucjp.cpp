@@ -12,6 +12,9 @@ struct EucTables {
     uint16_t e1Word[256];  // Shift-JIS lead -> (2 * hi - 0x61) << 8, hi lowered by 0x40 from 0xE0 up
                            // (plus e2: the EUC pair, bit 8 of e2 carrying into the first byte)
     uint16_t e2[256];      // Shift-JIS trail -> EUC second byte, bit 8: first byte one higher
+    // The same two in memory order (first byte low): their sum stored little-endian is the pair.
+    uint16_t e1Low[256];
+    uint16_t e2High[256];
     uint8_t sjisHi[256];   // EUC first byte -> Shift-JIS lead
     uint8_t sjisLo[2][256];  // [EUC first byte odd][EUC second byte] -> Shift-JIS trail
 };
@@ -25,6 +28,8 @@ constexpr EucTables MakeEucTables() {
     for (uint32_t lo = 0; lo < 256; ++lo) {
         if (lo >= 0x9F) t.e2[lo] = uint16_t(0x100 | ((lo + 2) & 0xFF));
         else t.e2[lo] = uint16_t((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF);
+        t.e2High[lo] = uint16_t((t.e2[lo] & 0xFF) << 8 | t.e2[lo] >> 8);
+        t.e1Low[lo] = uint16_t(t.e1Word[lo] >> 8);
     }
     for (uint32_t e1 = 0; e1 < 256; ++e1) {
         uint32_t hi = ((e1 + 1) >> 1) + 0x30;
@@ -97,11 +102,31 @@ struct EucPair {
 
 // The same over the spread rows: a JIS X 0208 Shift-JIS code becomes its EUC pair; any other
 // value (half-width katakana, IBM extensions, none) goes to the full loop.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Values in memory order, so that the store needs no byte swap and the length follows from c.
 struct EucSpreadCode {
+    static uint32_t Out(uint32_t c, uint32_t s) {
+        uint32_t pair = uint16_t(kEuc.e1Low[s >> 8 & 0xFF] + kEuc.e2High[s & 0xFF]);
+        return EucPolicy::DirectOr(c, ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, pair, 0));
+    }
+    static void Store(uint8_t*& out, uint32_t c, uint32_t w) {
+        uint16_t w16 = uint16_t(w);
+        std::memcpy(out, &w16, 2);
+#if defined(__GNUC__) && defined(__x86_64__)
+        // Two bytes less the borrow of a direct unit (c < 0x7F), not a jump.
+        asm("cmpl $0x7F, %1\n\tsbbq $-2, %0" : "+r"(out) : "r"(c) : "cc");
+#else
+        out += 2 - (c < 0x7F);
+#endif
+    }
+};
+#else
+struct EucSpreadCode : SpreadCode<EucPolicy> {
     static uint32_t Out(uint32_t c, uint32_t s) {
         return EucPolicy::DirectOr(c, ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, SjisToEuc(s), 0));
     }
 };
+#endif
 
 // Pairs of two bytes 0xA1..0xFE through the Shift-JIS rows; SS2, SS3 and other bytes to the
 // full loop (code 0, never mapped).
