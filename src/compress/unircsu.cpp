@@ -244,6 +244,41 @@ inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t*
     return kHaveShuffle ? EncodeMixedBody<true>(s, w, q, o, bytes) : EncodeMixedBody<false>(s, w, q, o, bytes);
 }
 
+// Single-byte mode from s, just left: when the units at s are window or direct units up to one
+// that enters Unicode mode again (three more after it that go out as pairs, not all of its
+// block, and q < 3), writes their bytes, the tag and the four pairs and returns how many single
+// bytes there are; otherwise 0. Needs 20 units in the source, 40 bytes of room and a window as
+// EncodeBytes8 needs it, clear of U+E000..U+EFFF.
+inline int32_t BackToUnicode(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o) {
+    const __m128i wv = _mm_set1_epi16(int16_t(w));
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i win0 = WindowLanes(v0, wv), win1 = WindowLanes(v1, wv);
+    const uint32_t win = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(win0, win1)));
+    const uint32_t one = win | uint32_t(_mm_movemask_epi8(_mm_packs_epi16(DirectLanes(v0), DirectLanes(v1))));
+    if (one == 0xFFFF) return 0;
+    const uint32_t k = __builtin_ctz(~one);
+    const uint32_t c = s[k];
+    const uint32_t qq = (win & ((uint32_t(1) << k) - 1)) ? 0 : *q;
+    if (qq >= 3 || c < 0x80 || IsWindowRange(c) || IsNonChar(c)) return 0;
+    bool sameBlock = true;
+    for (uint32_t j = 1; j <= 3; ++j) {
+        const uint32_t v = s[k + j];
+        if (v < 0x80 || InWindow(v, w) || IsWindowRange(v) || IsNonChar(v)) return 0;
+        sameBlock &= ((v ^ c) & 0xFF80) == 0;
+    }
+    if (sameBlock) return 0;
+    const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
+    const __m128i b0 = _mm_or_si128(_mm_and_si128(win0, _mm_add_epi16(v0, off)), _mm_andnot_si128(win0, v0));
+    const __m128i b1 = _mm_or_si128(_mm_and_si128(win1, _mm_add_epi16(v1, off)), _mm_andnot_si128(win1, v1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(b0, b1));
+    o[k] = kUnicode;
+    const __m128i pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k + 1), Swap16(pairs));
+    *q = qq;
+    return int32_t(k);
+}
+
 enum class Enc { Done, Incomplete, NonChar };
 
 struct Encoder {
@@ -413,6 +448,16 @@ Enc Encoder::RunHere() {
             if ((c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w))) {
                 PutWindowPair(w);
                 unicodeMode = false;
+                // A space and a digit between two runs of ideographs: the single bytes and the
+                // way back into Unicode mode at once, where the rules surely take it.
+                if (len - pos >= 20 && limit - n >= 40 && w >= 0x80 && w < 0xFF80 && !IsWindowRange(w) &&
+                    !IsWindowRange(w + 0x7F)) {
+                    if (const int32_t k = BackToUnicode(src + pos, w, &q, out + n)) {
+                        n += k + 9;
+                        pos += k + 4;
+                        unicodeMode = true;
+                    }
+                }
                 continue;
             }
             if (((c ^ v) & 0xFF80) == 0) {
