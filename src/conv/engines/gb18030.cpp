@@ -112,11 +112,20 @@ inline void StoreGb4Linear(uint8_t* p, uint32_t lin) {
     p[3] = uint8_t(0x30 + lin % 10);
 }
 
+// Bits set in x, inline (without a popcount instruction in the baseline the library function
+// would be called).
+constexpr uint32_t CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return uint32_t((x * 0x0101010101010101ull) >> 56);
+}
+
 // Unit -> linear index of its four-byte code, false when no range holds it.
 inline bool UnitToGb4Linear(uint32_t unit, uint32_t* lin) {
     uint64_t word = kGb4Units.bits[unit >> 6];
     uint32_t bit = unit & 63;
-    *lin = kGb4Units.rank[unit >> 6] + uint32_t(std::popcount(word & ((uint64_t(1) << bit) - 1)));
+    *lin = kGb4Units.rank[unit >> 6] + CountBits(word & ((uint64_t(1) << bit) - 1));
     return (word >> bit) & 1;
 }
 
@@ -517,6 +526,9 @@ inline uint32_t NinthStart(uint32_t starts) {
             _mm_store_si128(reinterpret_cast<__m128i*>(codes + 8), _mm_unpackhi_epi8(low, lead));
             uint32_t starts = Gb18030Starts(uint32_t(_mm_movemask_epi8(high)));
             uint32_t next = NinthStart(starts);
+            // The first four-byte code is known before any lookup: leaving there, rather than
+            // on its value 0, is decided early (it goes wrong whenever one comes).
+            uint32_t firstQuad = uint32_t(__builtin_ctz((uint32_t(_mm_movemask_epi8(_mm_and_si128(high, digit))) & starts) | 0x10000u));
             unichar* out = dst + count;
 #pragma GCC unroll 8
             for (int32_t k = 0; k < 8; ++k) {
@@ -524,7 +536,7 @@ inline uint32_t NinthStart(uint32_t starts) {
                 starts &= starts - 1;
                 uint32_t code = codes[i];
                 uint32_t u = DirectOr(code, rows[code >> 8][code & 0xFF]);
-                if (u == 0) [[unlikely]] {
+                if ((i >= firstQuad) | (u == 0)) [[unlikely]] {
                     p += i;
                     count += k;
                     goto one;
