@@ -256,21 +256,21 @@ inline __m128i BytesUpTo(__m128i v, int hi) {
 // through each run that starts on an even bit, which marks those runs.
 inline uint32_t LeadStarts(uint32_t lead) {
     uint32_t runStarts = lead & ~(lead << 1);
-    uint32_t evenRuns = lead & ~(lead + (runStarts & 0x5555u));
-    return (evenRuns & 0x5555u) | (lead & ~evenRuns & 0xAAAAu);
+    uint32_t evenRuns = lead & ~(lead + (runStarts & 0x55555555u));
+    return (evenRuns & 0x55555555u) | (lead & ~evenRuns & 0xAAAAAAAAu);
 }
 #endif
 
 // Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
 // whose value is 0 to leave it to the full loop. With wide loads, Codes writes the row and low
-// byte of a character starting at each byte of a block, the identity row where it is direct.
+// byte of a character starting at each of 16 bytes v (t: the bytes after them), the identity
+// row where it is direct.
 struct SpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
 #if ORV_WIDE_LOADS
-    static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
+    static void Codes(__m128i v, __m128i t, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
-        __m128i t = _mm_srli_si128(v, 1);
         _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, t), _mm_andnot_si128(lead, v)));
         __m128i row = _mm_and_si128(lead, v);
         __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
@@ -281,11 +281,11 @@ struct SpreadPair {
 #endif
 };
 
-// Decoder run while one unit fits. With wide loads, eight characters a step from a block of 16
-// bytes (which always holds eight): the block's lead bytes found at once, the characters'
+// Decoder run while one unit fits. With wide loads, sixteen characters a step from a block of
+// 32 bytes (which always holds sixteen): the block's lead bytes found at once, the characters'
 // starts, rows and low bytes worked out from them, then each character looked up without a
 // branch on its kind, the order of the starts no longer waiting on each byte's class.
-// P::LeadMask and P::DirectMask give the lead and direct bytes of a block; P::Lead the lead
+// P::LeadMask and P::DirectMask give the lead and direct bytes of 16 bytes; P::Lead the lead
 // test of one byte.
 template <class P, class T = SpreadPair>
 [[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
@@ -293,31 +293,35 @@ template <class P, class T = SpreadPair>
     for (;;) {
         bool wide = false;
 #if ORV_WIDE_LOADS
-        while (count <= limit - 8 && WideLoadSafe(p, 16)) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i leadMask = P::LeadMask(v);
-            __m128i directMask = P::DirectMask(v);
-            uint32_t lead = uint32_t(_mm_movemask_epi8(leadMask));
-            uint32_t starts = ~(LeadStarts(lead) << 1) & 0xFFFFu;
-            alignas(16) uint16_t rowOf[16];
-            alignas(16) uint8_t lowOf[16];
-            T::Codes(v, leadMask, directMask, rowOf, lowOf);
+        while (count <= limit - 16 && WideLoadSafe(p, 32)) {
+            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            __m128i lead0 = P::LeadMask(v0), lead1 = P::LeadMask(v1);
+            uint32_t lead = uint32_t(_mm_movemask_epi8(lead0)) | uint32_t(_mm_movemask_epi8(lead1)) << 16;
+            uint64_t starts = ~(uint64_t(LeadStarts(lead)) << 1) & 0xFFFFFFFFu;
+            alignas(16) uint16_t rowOf[32];
+            alignas(16) uint8_t lowOf[32];
+            // The byte after each: trails. The sixteenth character starts by byte 30, so the
+            // second half needs none from beyond the block.
+            __m128i t0 = _mm_or_si128(_mm_srli_si128(v0, 1), _mm_slli_si128(v1, 15));
+            T::Codes(v0, t0, lead0, P::DirectMask(v0), rowOf, lowOf);
+            T::Codes(v1, _mm_srli_si128(v1, 1), lead1, P::DirectMask(v1), rowOf + 16, lowOf + 16);
             unichar* out = dst + count;
-            // The first eight characters end by byte 15; a code from beyond the terminator is
-            // never reached, the character holding it giving 0 first.
-#pragma GCC unroll 8
-            for (int32_t k = 0; k < 8; ++k) {
-                uint32_t i = uint32_t(__builtin_ctz(starts));
+            // A code from beyond the terminator is never reached: the character holding the
+            // terminator gives 0 first.
+#pragma GCC unroll 16
+            for (int32_t k = 0; k < 16; ++k) {
+                uint32_t i = uint32_t(__builtin_ctzll(starts));
                 starts &= starts - 1;
                 uint32_t u = rows[rowOf[i]][lowOf[i]];
                 if (u == 0) return {p + i, count + k};
                 out[k] = unichar(u);
             }
-            count += 8;
-            p += __builtin_ctz(starts | 0x10000u);
+            count += 16;
+            p += __builtin_ctzll(starts | (uint64_t(1) << 32));
         }
-        // Room left: p is within 16 bytes of a page's end; step past it and go on.
-        wide = count <= limit - 8;
+        // Room left: p is within 32 bytes of a page's end; step past it and go on.
+        wide = count <= limit - 16;
 #endif
         do {
             if (count >= limit) return {p, count};
@@ -329,7 +333,7 @@ template <class P, class T = SpreadPair>
             if (u == 0) return {p, count};
             dst[count++] = unichar(u);
             p += 1 + l;
-        } while (!wide || !WideLoadSafe(p, 16));
+        } while (!wide || !WideLoadSafe(p, 32));
     }
 }
 

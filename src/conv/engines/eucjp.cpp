@@ -135,9 +135,8 @@ struct EucSpreadPair {
 #if ORV_WIDE_LOADS
     // EucToSjis on all 16 bytes at once (bytes shifted through 16-bit lanes, then masked); direct
     // bytes go through the identity row, other bytes give 0.
-    static void Codes(__m128i v, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
+    static void Codes(__m128i v, __m128i t, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
         const __m128i zero = _mm_setzero_si128();
-        __m128i t = _mm_srli_si128(v, 1);
         __m128i hi = _mm_and_si128(_mm_srli_epi16(_mm_add_epi8(v, _mm_set1_epi8(1)), 1), _mm_set1_epi8(0x7F));
         hi = _mm_add_epi8(hi, _mm_set1_epi8(0x30));
         // Lead lanes hold 0x81..0xAF here, all negative as signed bytes.
