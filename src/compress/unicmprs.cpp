@@ -535,6 +535,40 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItem(const unichar* p, const un
     return {c + 2 + (n + 1) / 2, o + n, true};
 }
 
+// The items of one block from its stop bits, advancing p and o; false where the careful loop
+// takes over. Without kTest, room and page are known to hold for every usual item.
+template <bool kTest>
+ORV_NO_ASAN bool WalkBlock(const unichar* block, uint64_t stops, const unichar*& p, unichar* dst, uint32_t& o,
+                                  uint32_t room) {
+    do {
+        const unichar* c = block + __builtin_ctzll(stops);
+        stops &= stops - 1;
+        if (c < p) continue;  // inside the packed units of the run before
+        const uint32_t lit = uint32_t(c - p);
+        // The usual item: a short gap, then a run of one word in a block other than 0x00 and
+        // 0xFF (where every unit it gives is allowed), all loads (sixteen units from p, eight
+        // packed units from c + 2: c - 16 to c + 16) inside c's page.
+        if (lit <= 16 && *c != 0 &&
+            (!kTest || (room - o >= lit + 32 && ((reinterpret_cast<uintptr_t>(c) - 32) & 4095) <= 4096 - 64))) {
+            const unichar header = c[1];
+            const uint32_t n = header & 0xFF, high = header & 0xFF00;
+            if (n - kMinRun <= 16 - kMinRun && ((high + 0x100) & 0xFE00) != 0) {
+                Copy16(dst + o, p);
+                o += lit;
+                ExpandShortRunOf(c + 2, high, dst + o);
+                o += n;
+                p = c + 2 + (n + 1) / 2;
+                continue;
+            }
+        }
+        const Walk w = ExpandItem(p, c, dst, o, room);
+        p = w.p;
+        o = w.o;
+        if (!w.more) return false;
+    } while (stops != 0);
+    return true;
+}
+
 // Expands whole items from p while room lasts. The 0 and 0xFFFF units of each aligned block of
 // 64 (which never crosses a page; only blocks that start inside the string) are found at once;
 // a run's packed units may hold such units too and are skipped by position. The walk goes from
@@ -577,31 +611,15 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItems(const unichar* origin, co
         // twice what is left of the block from p on, and what one item writes past its end, no
         // item of a short run and a short gap needs its own room test.
         const bool roomy = room - o >= 2 * uint32_t(block + 64 - p) + 64;
-        do {
-            const unichar* c = block + __builtin_ctzll(stops);
-            stops &= stops - 1;
-            if (c < p) continue;  // inside the packed units of the run before
-            const uint32_t lit = uint32_t(c - p);
-            // The usual item: a short gap, then a run of one word in a block other than 0x00 and
-            // 0xFF (where every unit it gives is allowed), all loads (sixteen units from p, eight
-            // packed units from c + 2: c - 16 to c + 16) inside c's page.
-            if (lit <= 16 && roomy && ((reinterpret_cast<uintptr_t>(c) - 32) & 4095) <= 4096 - 64 && *c != 0) {
-                const unichar header = c[1];
-                const uint32_t n = header & 0xFF, high = header & 0xFF00;
-                if (n - kMinRun <= 16 - kMinRun && ((high + 0x100) & 0xFE00) != 0) {
-                    Copy16(dst + o, p);
-                    o += lit;
-                    ExpandShortRunOf(c + 2, high, dst + o);
-                    o += n;
-                    p = c + 2 + (n + 1) / 2;
-                    continue;
-                }
-            }
-            const Walk w = ExpandItem(p, c, dst, o, room);
-            p = w.p;
-            o = w.o;
-            if (!w.more) return w;
-        } while (stops != 0);
+        // Likewise every load of the usual item (from its gap, at most sixteen units before the
+        // block, to sixteen past the block's end) stays in the block's page unless the block is
+        // near the page's ends; there each item tests its own loads.
+        const bool inPage = ((reinterpret_cast<uintptr_t>(block) - 32) & 4095) <= 4096 - 192;
+        if (roomy && inPage) {
+            if (!WalkBlock<false>(block, stops, p, dst, o, room)) return {p, o, false};
+        } else {
+            if (!WalkBlock<true>(block, stops, p, dst, o, room)) return {p, o, false};
+        }
         // The next block holds p, or follows this one when the gap after the last run is open.
         const unichar* next = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
         block = next > block + 64 ? next : block + 64;
