@@ -281,47 +281,71 @@ struct SpreadPair {
 #endif
 };
 
-// Decoder run while one unit fits. With wide loads, sixteen characters a step from a block of
-// 32 bytes (which always holds sixteen): the block's lead bytes found at once, the characters'
-// starts, rows and low bytes worked out from them, then each character looked up without a
-// branch on its kind, the order of the starts no longer waiting on each byte's class.
-// P::LeadMask and P::DirectMask give the lead and direct bytes of 16 bytes; P::Lead the lead
-// test of one byte.
+#if ORV_WIDE_LOADS
+// One step of the decoder run over a block of 2 * kChars bytes (16 or 32), which always holds
+// kChars characters: the block's lead bytes found at once, the characters' starts, rows and low
+// bytes worked out from them, then each character looked up without a branch on its kind, the
+// order of the starts no longer waiting on each byte's class. The room for kChars units and
+// the block's bytes within p's page are the caller's. False when it stopped (p and count at
+// the character) for one that needs the full loop.
+template <class P, class T, int kChars>
+inline bool DecodeBlock(unichar* dst, int32_t& count, const uint8_t*& p, const uint16_t* const* rows) {
+    static_assert(kChars == 8 || kChars == 16);
+    alignas(16) uint16_t rowOf[2 * kChars];
+    alignas(16) uint8_t lowOf[2 * kChars];
+    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lead0 = P::LeadMask(v0);
+    uint32_t lead = uint32_t(_mm_movemask_epi8(lead0));
+    if constexpr (kChars == 16) {
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        __m128i lead1 = P::LeadMask(v1);
+        lead |= uint32_t(_mm_movemask_epi8(lead1)) << 16;
+        // The byte after each is its trail if it leads. The last character starts by byte
+        // 2 * kChars - 2, so the last half needs none from beyond the block.
+        __m128i t0 = _mm_or_si128(_mm_srli_si128(v0, 1), _mm_slli_si128(v1, 15));
+        T::Codes(v0, t0, lead0, P::DirectMask(v0), rowOf, lowOf);
+        T::Codes(v1, _mm_srli_si128(v1, 1), lead1, P::DirectMask(v1), rowOf + 16, lowOf + 16);
+    } else {
+        T::Codes(v0, _mm_srli_si128(v0, 1), lead0, P::DirectMask(v0), rowOf, lowOf);
+    }
+    constexpr uint64_t kEnd = uint64_t(1) << (2 * kChars);
+    uint64_t starts = ~(uint64_t(LeadStarts(lead)) << 1) & (kEnd - 1);
+    unichar* out = dst + count;
+    // A code from beyond the terminator is never reached: the character holding the terminator
+    // gives 0 first.
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < kChars; ++k) {
+        uint32_t i = uint32_t(__builtin_ctzll(starts));
+        starts &= starts - 1;
+        uint32_t u = rows[rowOf[i]][lowOf[i]];
+        if (u == 0) {
+            p += i;
+            count += k;
+            return false;
+        }
+        out[k] = unichar(u);
+    }
+    count += kChars;
+    p += __builtin_ctzll(starts | kEnd);
+    return true;
+}
+#endif
+
+// Decoder run while one unit fits. With wide loads, blocks of 32 bytes and then of 16 (see
+// DecodeBlock); P::LeadMask and P::DirectMask give the lead and direct bytes of 16 bytes,
+// P::Lead the lead test of one byte.
 template <class P, class T = SpreadPair>
 [[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
                                                    const uint16_t* const* rows) {
     for (;;) {
         bool wide = false;
 #if ORV_WIDE_LOADS
-        while (count <= limit - 16 && WideLoadSafe(p, 32)) {
-            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            __m128i lead0 = P::LeadMask(v0), lead1 = P::LeadMask(v1);
-            uint32_t lead = uint32_t(_mm_movemask_epi8(lead0)) | uint32_t(_mm_movemask_epi8(lead1)) << 16;
-            uint64_t starts = ~(uint64_t(LeadStarts(lead)) << 1) & 0xFFFFFFFFu;
-            alignas(16) uint16_t rowOf[32];
-            alignas(16) uint8_t lowOf[32];
-            // The byte after each: trails. The sixteenth character starts by byte 30, so the
-            // second half needs none from beyond the block.
-            __m128i t0 = _mm_or_si128(_mm_srli_si128(v0, 1), _mm_slli_si128(v1, 15));
-            T::Codes(v0, t0, lead0, P::DirectMask(v0), rowOf, lowOf);
-            T::Codes(v1, _mm_srli_si128(v1, 1), lead1, P::DirectMask(v1), rowOf + 16, lowOf + 16);
-            unichar* out = dst + count;
-            // A code from beyond the terminator is never reached: the character holding the
-            // terminator gives 0 first.
-#pragma GCC unroll 16
-            for (int32_t k = 0; k < 16; ++k) {
-                uint32_t i = uint32_t(__builtin_ctzll(starts));
-                starts &= starts - 1;
-                uint32_t u = rows[rowOf[i]][lowOf[i]];
-                if (u == 0) return {p + i, count + k};
-                out[k] = unichar(u);
-            }
-            count += 16;
-            p += __builtin_ctzll(starts | (uint64_t(1) << 32));
-        }
-        // Room left: p is within 32 bytes of a page's end; step past it and go on.
-        wide = count <= limit - 16;
+        while (count <= limit - 16 && WideLoadSafe(p, 32))
+            if (!DecodeBlock<P, T, 16>(dst, count, p, rows)) return {p, count};
+        while (count <= limit - 8 && WideLoadSafe(p, 16))
+            if (!DecodeBlock<P, T, 8>(dst, count, p, rows)) return {p, count};
+        // Room left: p is within 16 bytes of a page's end; step past it and go on.
+        wide = count <= limit - 8;
 #endif
         do {
             if (count >= limit) return {p, count};
@@ -333,7 +357,7 @@ template <class P, class T = SpreadPair>
             if (u == 0) return {p, count};
             dst[count++] = unichar(u);
             p += 1 + l;
-        } while (!wide || !WideLoadSafe(p, 32));
+        } while (!wide || !WideLoadSafe(p, 16));
     }
 }
 
