@@ -103,13 +103,34 @@ inline uint32_t Gb4LinearOf(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4) 
     return ((b1 - 0x81) * 10 + (b2 - 0x30)) * 1260 + (b3 - 0x81) * 10 + (b4 - 0x30);
 }
 
+// The bytes of a four-byte code from its linear index (at most that of U+10FFFF): the first two
+// by lin / 1260 and the last two by lin % 1260 from two small tables, one division in all.
+constexpr uint32_t kGb4LinearEnd = kGb4SupplementaryLinear + 0x100000;  // one past U+10FFFF
+
+struct Gb4ByteTables {
+    uint8_t head[(kGb4LinearEnd + 1259) / 1260][2];
+    uint8_t tail[1260][2];
+};
+
+constexpr Gb4ByteTables MakeGb4ByteTables() {
+    Gb4ByteTables t{};
+    for (uint32_t q = 0; q < (kGb4LinearEnd + 1259) / 1260; ++q) {
+        t.head[q][0] = uint8_t(0x81 + q / 10);
+        t.head[q][1] = uint8_t(0x30 + q % 10);
+    }
+    for (uint32_t r = 0; r < 1260; ++r) {
+        t.tail[r][0] = uint8_t(0x81 + r / 10);
+        t.tail[r][1] = uint8_t(0x30 + r % 10);
+    }
+    return t;
+}
+
+constexpr Gb4ByteTables kGb4Bytes = MakeGb4ByteTables();
+
 inline void StoreGb4Linear(uint8_t* p, uint32_t lin) {
-    p[0] = uint8_t(0x81 + lin / 12600);
-    lin %= 12600;
-    p[1] = uint8_t(0x30 + lin / 1260);
-    lin %= 1260;
-    p[2] = uint8_t(0x81 + lin / 10);
-    p[3] = uint8_t(0x30 + lin % 10);
+    uint32_t q = lin / 1260;
+    std::memcpy(p, kGb4Bytes.head[q], 2);
+    std::memcpy(p + 2, kGb4Bytes.tail[lin - q * 1260], 2);
 }
 
 // Bits set in x, inline (without a popcount instruction in the baseline the library function
