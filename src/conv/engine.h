@@ -76,6 +76,7 @@ constexpr uint32_t kRow0ToSAscii = 2;
 constexpr uint32_t kRow0ToSFull = 4;
 
 constexpr uint32_t kSpreadIdentityRow = 256;
+constexpr uint32_t kSpreadToSAscii = 1;
 constexpr uint32_t kSpreadDirSize = 257;
 
 struct ConvTable {
@@ -110,6 +111,9 @@ struct ConvTable {
     const uint16_t* const* toSRows;
     void* spread;
     uint32_t spreadSize;             // bytes
+    // kSpreadToSAscii: the ToS rows map U+0001..U+007E to themselves, so an encoder whose
+    // direct units lie there may look them up like any other unit.
+    uint32_t spreadFlags;
 };
 
 // Reads an opened file into table (all of its pointers null on entry): 1, -457, -463 or -464;
@@ -129,6 +133,7 @@ struct TableView {
     const uint8_t* pool;
     uint16_t form;
     const uint16_t* const* rows;  // the spread rows of this direction (ConvTable), or null
+    uint32_t rowsFlags;           // ConvTable::spreadFlags
 };
 
 constexpr int32_t kViewFromS = 0;

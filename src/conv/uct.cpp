@@ -162,6 +162,12 @@ int32_t BuildSpread(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
     }
     t->spread = block;
     t->spreadSize = size;
+    t->spreadFlags = 0;
+    if (to) {
+        bool ascii = true;
+        for (uint32_t c = 1; c < 0x7F; ++c) ascii = ascii && t->toSRows[0][c] == c;
+        t->spreadFlags |= ascii ? kSpreadToSAscii : 0;
+    }
     return ORV_OK;
 }
 
@@ -190,6 +196,7 @@ void ConvTable_Free(ConvTable* table) {
     table->spread = nullptr;
     table->fromSRows = table->toSRows = nullptr;
     table->spreadSize = 0;
+    table->spreadFlags = 0;
     table->fromSIndex = table->toSIndex = nullptr;
     table->fromSPool = table->toSPool = nullptr;
     table->fromSRow0 = nullptr;
@@ -249,6 +256,7 @@ int32_t ConvTable_View(const UniconvHandle* handle, int32_t toS, TableView* view
     view->pool = pool;
     view->form = ConvTable_Header16(t, toS ? kHdrToSPoolForm : kHdrFromSPoolForm);
     view->rows = toS ? t->toSRows : t->fromSRows;
+    view->rowsFlags = t->spreadFlags;
     return ORV_OK;
 }
 

@@ -109,6 +109,43 @@ TEST(LongTexts, NothingWrittenPastTheTerminator) {
     }
 }
 
+// Copies of the Shift-JIS and CP932 tables whose ToS row 0 sends 'A' to the fullwidth A: the
+// double-byte and CP932 encoders still write their direct units as themselves, long texts too.
+TEST(LongTexts, DirectUnitsBypassTheTable) {
+    orvtest::TempDir dir;
+    std::u16string dirU = orvtest::Widen(dir.path());
+    std::u16string text = MixedText(kRecords[0].pool) + u"A";
+    for (auto [id, name] : {std::pair{6, "sjis"}, std::pair{932, "cp932"}}) {
+        SCOPED_TRACE(name);
+        auto b = orvtest::ReadFileBytes(std::string(ORV_DATA_DIR "/charsets/unicode/") + name + ".uct");
+        ASSERT_GT(b.size(), 2176u);
+        auto be32 = [&](size_t at) {
+            return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+        };
+        size_t seg = be32(84) + be32(1152);  // the ToS pool, then row 0 in it
+        uint32_t first = uint32_t(b[seg]) << 8 | b[seg + 1];
+        ASSERT_LE(first, 0x41u);
+        size_t at = seg + 4 + 2 * (0x41 - first);
+        ASSERT_EQ(b[at + 1], 0x41);
+        b[at] = 0x82;
+        b[at + 1] = 0x60;
+        orvtest::WriteFileBytes(dir.file(std::string(name) + ".uct"), b);
+
+        Conv shipped(id);
+        Encoded e = EncodeEach(shipped.get(), text);
+        I18nRequest req = {1, 0, 2};
+        UniconvHandle* h = nullptr;
+        ASSERT_EQ(uniconv_HandleGetU(id, &req, U(dirU), nullptr, &h), ORV_OK);
+        auto one = Encode(h, u"A");
+        EXPECT_EQ(one.bytes, "A");
+        auto o = Encode(h, text, int32_t(e.bytes.size()) + 1);
+        EXPECT_EQ(o.rc, ORV_OK);
+        EXPECT_EQ(o.bytes, e.bytes);
+        uniconv_HandleFree(h);
+    }
+    EXPECT_EQ(uniconv_CvtCacheClear(), ORV_OK);
+}
+
 // Two pages, the second unreadable: a source copied against it ends at the first page's end.
 class GuardedPage {
 public:

@@ -209,6 +209,12 @@ struct SpreadCode {
     static void Store(uint8_t*& out, uint32_t /*c*/, uint32_t v) { StoreCode(out, v); }
 };
 
+// The same where the table maps the direct units to themselves (kSpreadToSAscii): no choice.
+struct SpreadTableCode {
+    static uint32_t Out(uint32_t /*c*/, uint32_t v) { return v; }
+    static void Store(uint8_t*& out, uint32_t /*c*/, uint32_t v) { StoreCode(out, v); }
+};
+
 // Encoder run while two bytes fit: every unit looked up, its one or two bytes stored as two.
 // (Blocks of units prepared with wide loads were measured no faster: the loop is bound by its
 // lookups and stores, not by splitting the units.)
@@ -377,8 +383,11 @@ int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, cons
     const unichar* p = src;
     for (;;) {
         {
-            FastRun<unichar> r = view.rows ? EncodeSpreadRun<P>(dst, count, limit, p, view.rows)
-                                           : EncodeRun<P>(dst, count, limit, p, view);
+            // Direct units are all at most U+007E.
+            FastRun<unichar> r = !view.rows ? EncodeRun<P>(dst, count, limit, p, view)
+                                 : view.rowsFlags & kSpreadToSAscii
+                                     ? EncodeSpreadRun<P, SpreadTableCode>(dst, count, limit, p, view.rows)
+                                     : EncodeSpreadRun<P>(dst, count, limit, p, view.rows);
             p = r.p;
             count = r.count;
         }
