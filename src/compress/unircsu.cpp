@@ -107,13 +107,6 @@ inline int32_t EncodePairs8(const unichar* s, int32_t max, uint32_t w, uint8_t* 
     return i;
 }
 
-// Single-byte mode, a mixture of window or direct units and groups of up to three units that
-// are quoted (the other script of the text has no window of its own: kanji among kana), from a
-// unit that is quoted. Classifies sixteen units at once and encodes up to the first that needs
-// more: a longer group, a fourth group without a window unit between, a control, a unit of
-// U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. Needs sixteen
-// units in the source, 64 bytes of room, 0x80 <= w <= 0xFF80 and a window clear of
-// U+E000..U+EFFF. Returns the units done (0: none) and updates the byte count and q.
 // For each pattern of quoted units among four: the shuffles that spread their bytes (the first
 // byte and the high byte from one vector, the low byte from another) and the length.
 struct SpreadTable {
@@ -149,7 +142,7 @@ __attribute__((target("ssse3"), always_inline)) inline int32_t SpreadGroup(__m12
     return kSpread.length[m];
 }
 
-// The whole groups of four among the first `end` units; returns the bytes written.
+// The whole groups of four among the first `end` units (SSSE3); returns the bytes written.
 __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __m128i y, uint32_t quoted, uint32_t end,
                                                       uint8_t* o) {
     int32_t n = 0;
@@ -160,6 +153,13 @@ __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __
     return n;
 }
 
+// Single-byte mode, a mixture of window or direct units and groups of up to three units that
+// are quoted (the other script of the text has no window of its own: kanji among kana), from a
+// unit that is quoted. Classifies sixteen units at once and encodes up to the first that needs
+// more: a longer group, a fourth group without a window unit between, a control, a unit of
+// U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. Needs sixteen
+// units in the source, 64 bytes of room, 0x80 <= w <= 0xFF80 and a window clear of
+// U+E000..U+EFFF. Returns the units done (0: none) and updates the byte count and q.
 template <bool kShuffle>
 __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o,
                                                                int32_t* bytes) {
