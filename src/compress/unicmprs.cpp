@@ -243,9 +243,8 @@ uint32_t CompressRuns(unichar* dst, uint32_t room, const unichar* src, uint32_t 
                 const uint32_t at = uint32_t(__builtin_ctzll(starts));
                 starts &= starts - 1;
                 const uint32_t s = wordBase + at;
-                // The common run: words of one script. The group ends from s on, read as bytes of
-                // the masks (little-endian words) so that a group reaching into the next word
-                // costs nothing more.
+                // The common run: words of one script. The group ends from s on, this word's and
+                // the next's, so that a group reaching into the next word costs nothing more.
                 const uint64_t e = (wordEnds >> at) | ((nextEnds << 1) << (63 - at));
                 const uint32_t g = uint32_t(__builtin_ctzll(e | (uint64_t(1) << 16))) + 1;
                 if (roomy && g <= 16) {
@@ -294,7 +293,8 @@ out:
 }
 
 // A 16-byte load at p stays inside p's page (the compressed string has no known length: a load
-// may look past its terminator, never past the page; the units beyond are not used).
+// may look past its terminator, never past the page; the units beyond are not used). p itself
+// must be a unit known to be in the string, or the page may be the one after it.
 inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
 
 inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
@@ -496,13 +496,6 @@ ORV_NO_ASAN void CopyUnits(unichar* d, const unichar* s, uint32_t n) {
     }
 }
 
-// Sixteen units from p copied to d, when both loads stay inside p's page.
-inline bool Copy16InPage(unichar* d, const unichar* p) {
-    if ((reinterpret_cast<uintptr_t>(p) & 4095) > 4096 - 32) return false;
-    Copy16(d, p);
-    return true;
-}
-
 // Where an expansion walk stands: the next item, the units written, whether to go on.
 struct Walk {
     const unichar* p;
@@ -539,7 +532,7 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItem(const unichar* p, const un
 // takes over. Without kTest, room and page are known to hold for every usual item.
 template <bool kTest>
 ORV_NO_ASAN bool WalkBlock(const unichar* block, uint64_t stops, const unichar*& p, unichar* dst, uint32_t& o,
-                                  uint32_t room) {
+                           uint32_t room) {
     do {
         const unichar* c = block + __builtin_ctzll(stops);
         stops &= stops - 1;
