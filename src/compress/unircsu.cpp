@@ -189,21 +189,36 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
         stop |= rest ? uint32_t(1) << (32 - __builtin_clz(rest)) : 1;
     }
     uint32_t end = stop ? __builtin_ctz(stop) : 16;
-    // The quote counter, group by group.
-    const uint32_t starts = quoted & ~(quoted << 1);
-    uint32_t qq = *q, from = 0;
-    for (uint32_t m = starts & ((uint32_t(1) << end) - 1); m; m &= m - 1) {
-        const uint32_t r = __builtin_ctz(m);
-        if (win & ((uint32_t(1) << r) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
-        if (qq >= 3) {
-            end = r;
-            break;
-        }
-        ++qq;
-        from = r;
-    }
     if (end == 0) return 0;
-    if (win & ((uint32_t(1) << end) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+    // The quote counter. Usually a window unit comes between any two groups (the next event
+    // after each group start, found by a carry through the units between, is a window unit):
+    // then it never reaches 3. Otherwise group by group.
+    const uint32_t starts = quoted & ~(quoted << 1);
+    const uint32_t live = (uint32_t(1) << end) - 1;
+    const uint32_t groups = starts & live;
+    const uint32_t events = groups | (win & live);
+    uint32_t qq = *q;
+    if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups)) {
+        const uint32_t first = groups & (0 - groups);
+        const uint32_t last = uint32_t(1) << (31 - __builtin_clz(groups));
+        if (win & (first - 1)) qq = 0;
+        qq = groups == first ? qq + 1 : 1;
+        if (win & live & ~(last - 1)) qq = 0;
+    } else {
+        uint32_t from = 0;
+        for (uint32_t m = groups; m; m &= m - 1) {
+            const uint32_t r = __builtin_ctz(m);
+            if (win & ((uint32_t(1) << r) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+            if (qq >= 3) {
+                end = r;
+                break;
+            }
+            ++qq;
+            from = r;
+        }
+        if (end == 0) return 0;
+        if (win & ((uint32_t(1) << end) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+    }
     *q = qq;
     // The first byte of each unit: the quote tag, the window byte or the unit itself.
     const __m128i tag = _mm_set1_epi16(kQuote);
