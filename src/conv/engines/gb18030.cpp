@@ -488,6 +488,14 @@ inline uint32_t Gb18030Starts(uint32_t high) {
     uint32_t leads = (evenRuns & 0x5555u) | (high & ~evenRuns & 0xAAAAu);
     return ~(leads << 1) & 0xFFFFu;
 }
+
+// The same for a block of 32 bytes.
+inline uint64_t Gb18030Starts32(uint64_t high) {
+    uint64_t runFirst = high & ~(high << 1);
+    uint64_t evenRuns = high & ~(high + (runFirst & 0x55555555u));
+    uint64_t leads = (evenRuns & 0x55555555u) | (high & ~evenRuns & 0xAAAAAAAAu);
+    return ~(leads << 1) & 0xFFFFFFFFu;
+}
 #endif
 
 #if ORV_WIDE_LOADS
@@ -497,6 +505,7 @@ inline uint32_t Gb18030Starts(uint32_t high) {
 struct Gb18030StartTables {
     uint8_t startsIn[256];
     uint8_t nthStart[256][5];
+    uint8_t place[256][9];  // place of the j-th start among eight bytes, or 8
 };
 
 constexpr Gb18030StartTables MakeStartTables() {
@@ -507,6 +516,10 @@ constexpr Gb18030StartTables MakeStartTables() {
         for (uint32_t bit = 0; bit < 8 && j < 5; ++bit)
             if (x >> bit & 1) t.nthStart[x][j++] = uint8_t(8 + bit);
         for (; j < 5; ++j) t.nthStart[x][j] = 16;
+        j = 0;
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            if (x >> bit & 1) t.place[x][j++] = uint8_t(bit);
+        for (; j < 9; ++j) t.place[x][j] = 8;
     }
     return t;
 }
@@ -515,6 +528,37 @@ constexpr Gb18030StartTables kStartTables = MakeStartTables();
 
 inline uint32_t NinthStart(uint32_t starts) {
     return kStartTables.nthStart[starts >> 8][8 - kStartTables.startsIn[starts & 0xFF]];
+}
+
+// Where the seventeenth character of a 32-byte block starts (the first sixteen end within it).
+inline uint32_t SeventeenthStart(uint64_t starts) {
+    const Gb18030StartTables& t = kStartTables;
+    uint32_t j = 16 - t.startsIn[starts & 0xFF] - t.startsIn[(starts >> 8) & 0xFF];  // 0..8
+    uint32_t b2 = uint32_t(starts >> 16) & 0xFF, b3 = uint32_t(starts >> 24) & 0xFF;
+    uint32_t in2 = t.startsIn[b2];
+    uint32_t inThird = 16 + t.place[b2][j];
+    uint32_t inFourth = 24 + t.place[b3][Choose(j >= in2, j - in2, 0)];
+    return Choose(j < in2, inThird, inFourth);
+}
+#endif
+
+#if ORV_WIDE_LOADS
+// Runs of ASCII 32 bytes a step (out of line, to leave the block loop its registers).
+[[gnu::noinline]] FastRun<uint8_t> Gb18030AsciiRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p) {
+    const __m128i zero = _mm_setzero_si128();
+    while (count <= limit - 32 && WideLoadSafe(p, 32)) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(a, zero), _mm_cmpgt_epi8(b, zero))) != 0xFFFF) break;
+        unichar* o = dst + count;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 24), _mm_unpackhi_epi8(b, zero));
+        count += 32;
+        p += 32;
+    }
+    return {p, count};
 }
 #endif
 
@@ -528,6 +572,60 @@ inline uint32_t NinthStart(uint32_t starts) {
                                                           const uint8_t* p, const uint16_t* const* rows) {
     for (;;) {
 #if ORV_WIDE_LOADS
+        // Sixteen characters a step from 32 bytes while room and page allow, then eight from 16.
+        while (count <= limit - 16 && WideLoadSafe(p, 32)) {
+            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            // The byte after each (the last one's is never used: the sixteenth character
+            // starts at byte 30 at the latest).
+            __m128i t0 = _mm_or_si128(_mm_srli_si128(v0, 1), _mm_slli_si128(v1, 15));
+            __m128i t1 = _mm_srli_si128(v1, 1);
+            __m128i direct0 = _mm_cmpgt_epi8(v0, _mm_setzero_si128());
+            __m128i direct1 = _mm_cmpgt_epi8(v1, _mm_setzero_si128());
+            __m128i high0 = _mm_cmpgt_epi8(_mm_set1_epi8(-2), _mm_sub_epi8(v0, _mm_set1_epi8(1)));
+            __m128i high1 = _mm_cmpgt_epi8(_mm_set1_epi8(-2), _mm_sub_epi8(v1, _mm_set1_epi8(1)));
+            __m128i digit0 = _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_sub_epi8(t0, _mm_set1_epi8(char(0xB0))));
+            __m128i digit1 = _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_sub_epi8(t1, _mm_set1_epi8(char(0xB0))));
+            __m128i pair0 = _mm_andnot_si128(digit0, high0);
+            __m128i pair1 = _mm_andnot_si128(digit1, high1);
+            __m128i low0 = _mm_or_si128(_mm_and_si128(t0, pair0), _mm_and_si128(v0, direct0));
+            __m128i low1 = _mm_or_si128(_mm_and_si128(t1, pair1), _mm_and_si128(v1, direct1));
+            __m128i lead0 = _mm_and_si128(v0, pair0);
+            __m128i lead1 = _mm_and_si128(v1, pair1);
+            alignas(16) uint16_t codes[32];
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_unpacklo_epi8(low0, lead0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 8), _mm_unpackhi_epi8(low0, lead0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 16), _mm_unpacklo_epi8(low1, lead1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 24), _mm_unpackhi_epi8(low1, lead1));
+            uint64_t starts = Gb18030Starts32(uint64_t(uint32_t(_mm_movemask_epi8(high0))) |
+                                              uint64_t(uint32_t(_mm_movemask_epi8(high1))) << 16);
+            uint32_t next = SeventeenthStart(starts);
+            uint64_t quads = (uint64_t(uint32_t(_mm_movemask_epi8(_mm_and_si128(high0, digit0)))) |
+                              uint64_t(uint32_t(_mm_movemask_epi8(_mm_and_si128(high1, digit1)))) << 16) & starts;
+            uint32_t firstQuad = uint32_t(__builtin_ctzll(quads | (uint64_t(1) << 32)));
+            unichar* out = dst + count;
+#pragma GCC unroll 16
+            for (int32_t k = 0; k < 16; ++k) {
+                uint32_t i = uint32_t(__builtin_ctzll(starts));
+                starts &= starts - 1;
+                uint32_t code = codes[i];
+                uint32_t u = DirectOr(code, rows[code >> 8][code & 0xFF]);
+                if ((i >= firstQuad) | (u == 0)) [[unlikely]] {
+                    p += i;
+                    count += k;
+                    goto one;
+                }
+                out[k] = unichar(u);
+            }
+            count += 16;
+            p += next;
+            // After 32 ASCII bytes more are likely: 32 at once while they come.
+            if (_mm_movemask_epi8(_mm_and_si128(direct0, direct1)) == 0xFFFF) [[unlikely]] {
+                FastRun<uint8_t> r = Gb18030AsciiRun(dst, count, limit, p);
+                p = r.p;
+                count = r.count;
+            }
+        }
         while (count <= limit - 8 && WideLoadSafe(p, 16)) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             __m128i t = _mm_srli_si128(v, 1);
