@@ -103,10 +103,10 @@ struct ConvTable {
     // The 16-bit pools of a double-byte or multibyte table spread into whole rows, so that the
     // fast loops find a code in two loads without a bounds test: 256 row pointers a direction,
     // an absent row pointing at one shared row of zeros, then (kSpreadIdentityRow) a row mapping
-    // each low byte to itself, through which the fast loops pass their direct characters. Entry
-    // 0 of every FromS row is 0 (a zero trail byte is the terminator) and so are U+FFFE and
-    // U+FFFF in the ToS rows (never encoded). Null for other tables; the block, in one
-    // allocation, is part of the table's memory.
+    // each low byte to itself (0 to 0), through which the decoders' block loops pass their
+    // direct bytes. Entry 0 of every FromS row is 0 (a zero trail byte is the terminator) and so
+    // are U+FFFE and U+FFFF in the ToS rows (never encoded). Null for other tables; the block,
+    // in one allocation, is part of the table's memory (about 70 to 150 KiB for a CJK table).
     const uint16_t* const* fromSRows;
     const uint16_t* const* toSRows;
     void* spread;
