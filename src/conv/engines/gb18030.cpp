@@ -379,11 +379,50 @@ inline void StoreWord(uint8_t* p, uint32_t w) {
     std::memcpy(p, b, 2);
 }
 
+#if ORV_WIDE_LOADS
+// Runs of ASCII (U+0001..U+007E) 16 units a step.
+[[gnu::noinline]] FastRun<unichar> Gb18030AsciiEncodeRun(uint8_t* dst, int32_t count, int32_t limit,
+                                                         const unichar* p) {
+    // u - 1 below 0x7E, as signed 16-bit values after moving the range to the bottom.
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000 - 1));
+    const __m128i top = _mm_set1_epi16(int16_t(0x7E - 0x8000));
+    while (count <= limit - 16) {
+        if (WideLoadSafe(p, 32)) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+            __m128i inA = _mm_cmplt_epi16(_mm_add_epi16(a, bias), top);
+            __m128i inB = _mm_cmplt_epi16(_mm_add_epi16(b, bias), top);
+            if (_mm_movemask_epi8(_mm_and_si128(inA, inB)) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + count), _mm_packus_epi16(a, b));
+            count += 16;
+            p += 16;
+        } else {
+            // Near a page's end: one unit at a time past it.
+            do {
+                uint32_t c = *p;
+                if (c - 1 >= 0x7E) return {p, count};
+                dst[count++] = uint8_t(c);
+                ++p;
+            } while (!WideLoadSafe(p, 32));
+        }
+    }
+    return {p, count};
+}
+#endif
+
 [[gnu::noinline]] FastRun<unichar> Gb18030EncodeSpreadRun(uint8_t* dst, int32_t count, int32_t limit,
                                                           const unichar* p, const uint16_t* const* rows) {
     // The fast step gives a high surrogate to the careful one only when its row is absent (0),
     // as in any GB18030 table: absent rows share one row, present rows each have their own.
     const bool fast = rows[0xD8] == rows[0xD9] && rows[0xD8] == rows[0xDA] && rows[0xD8] == rows[0xDB];
+#if ORV_WIDE_LOADS
+    // A text that starts with ASCII (all of it, often) goes 16 units a step while it lasts.
+    {
+        FastRun<unichar> r = Gb18030AsciiEncodeRun(dst, count, limit, p);
+        p = r.p;
+        count = r.count;
+    }
+#endif
     while (count <= limit - 8) {
         if (fast) {
             uint32_t c0 = p[0];
