@@ -539,7 +539,7 @@ inline uint64_t Gb18030Starts32(uint64_t high) {
 
 #if ORV_WIDE_LOADS
 // Where the ninth character of a block starts, from its start bits, without walking the first
-// eight: kStartsIn[lo] counts the starts among bytes 0..7 (at least four), kNthStart[hi][j] is
+// eight: startsIn[lo] counts the starts among bytes 0..7 (at least four), nthStart[hi][j] is
 // 8 + the place of the j-th start among bytes 8..15, or 16. The next block's load waits on this.
 struct Gb18030StartTables {
     uint8_t startsIn[256];
