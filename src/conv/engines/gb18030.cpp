@@ -627,15 +627,21 @@ inline uint32_t SeventeenthStart(uint64_t starts) {
             __m128i digit1 = _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_sub_epi8(t1, _mm_set1_epi8(char(0xB0))));
             __m128i pair0 = _mm_andnot_si128(digit0, high0);
             __m128i pair1 = _mm_andnot_si128(digit1, high1);
-            __m128i low0 = _mm_or_si128(_mm_and_si128(t0, pair0), _mm_and_si128(v0, direct0));
-            __m128i low1 = _mm_or_si128(_mm_and_si128(t1, pair1), _mm_and_si128(v1, direct1));
+            // The table row and low byte of a character starting at each byte: a two-byte code
+            // as lead and trail, a direct byte through the identity row, anything else row 0
+            // with low byte 0, whose value is 0 (as that of a zero trail is in every row).
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
+            alignas(16) uint8_t lowOf[32];
+            alignas(16) uint16_t rowOf[32];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(t0, pair0), _mm_and_si128(v0, direct0)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lowOf + 16), _mm_or_si128(_mm_and_si128(t1, pair1), _mm_and_si128(v1, direct1)));
             __m128i lead0 = _mm_and_si128(v0, pair0);
             __m128i lead1 = _mm_and_si128(v1, pair1);
-            alignas(16) uint16_t codes[32];
-            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_unpacklo_epi8(low0, lead0));
-            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 8), _mm_unpackhi_epi8(low0, lead0));
-            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 16), _mm_unpacklo_epi8(low1, lead1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(codes + 24), _mm_unpackhi_epi8(low1, lead1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), _mm_or_si128(_mm_unpacklo_epi8(lead0, zero), _mm_and_si128(_mm_unpacklo_epi8(direct0, direct0), identity)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), _mm_or_si128(_mm_unpackhi_epi8(lead0, zero), _mm_and_si128(_mm_unpackhi_epi8(direct0, direct0), identity)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 16), _mm_or_si128(_mm_unpacklo_epi8(lead1, zero), _mm_and_si128(_mm_unpacklo_epi8(direct1, direct1), identity)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 24), _mm_or_si128(_mm_unpackhi_epi8(lead1, zero), _mm_and_si128(_mm_unpackhi_epi8(direct1, direct1), identity)));
             uint64_t starts = Gb18030Starts32(uint64_t(uint32_t(_mm_movemask_epi8(high0))) |
                                               uint64_t(uint32_t(_mm_movemask_epi8(high1))) << 16);
             uint32_t next = SeventeenthStart(starts);
@@ -647,8 +653,7 @@ inline uint32_t SeventeenthStart(uint64_t starts) {
             for (int32_t k = 0; k < 16; ++k) {
                 uint32_t i = uint32_t(__builtin_ctzll(starts));
                 starts &= starts - 1;
-                uint32_t code = codes[i];
-                uint32_t u = DirectOr(code, rows[code >> 8][code & 0xFF]);
+                uint32_t u = rows[rowOf[i]][lowOf[i]];
                 if ((i >= firstQuad) | (u == 0)) [[unlikely]] {
                     p += i;
                     count += k;
