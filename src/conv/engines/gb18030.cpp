@@ -480,6 +480,28 @@ inline void StoreWord(uint8_t* p, uint32_t w) {
 
 // One character of the spread decoder at *pp with room for two units: false, nothing consumed,
 // when it needs the full loop (terminator, malformed or cut, unmapped).
+// The four-byte code at *pp, whose lead and digit are known, with room for two units: false,
+// nothing consumed, when its last two bytes are malformed or cut or it has no character.
+inline bool DecodeFourBytes(unichar* dst, int32_t* count, const uint8_t** pp) {
+    const uint8_t* p = *pp;
+    uint32_t b3 = p[2];
+    if (b3 - 0x81 > 0xFE - 0x81) return false;
+    uint32_t b4 = p[3];
+    if (b4 - 0x30 > 9) return false;
+    // A BMP unit and a pair take one path (mixed text has both at random); after a unit the
+    // second place is scratch that the next unit or the terminator overwrites.
+    uint32_t lin = Gb4LinearOf(p[0], p[1], b3, b4);
+    uint32_t bmp = lin < kGb4BmpCount;
+    uint32_t cp = lin - kGb4SupplementaryLinear;
+    if (!bmp & (cp > 0x10FFFF - 0x10000)) return false;  // between the planes or beyond U+10FFFF
+    uint32_t unit = Gb4LinearToUnit(Choose(bmp, lin, 0));
+    dst[*count] = unichar(Choose(bmp, unit, 0xD800 + (cp >> 10)));
+    dst[*count + 1] = unichar(0xDC00 + (cp & 0x3FF));
+    *count += 2 - int32_t(bmp);
+    *pp = p + 4;
+    return true;
+}
+
 inline bool DecodeSpreadOne(unichar* dst, int32_t* count, const uint8_t** pp, const uint16_t* const* rows) {
     const uint8_t* p = *pp;
     uint32_t b = p[0];
@@ -497,22 +519,7 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t* count, const uint8_t** pp, co
         *pp = p + 2;
         return true;
     }
-    uint32_t b3 = p[2];
-    if (b3 - 0x81 > 0xFE - 0x81) return false;
-    uint32_t b4 = p[3];
-    if (b4 - 0x30 > 9) return false;
-    // A BMP unit and a pair take one path (mixed text has both at random); after a unit the
-    // second place is scratch that the next unit or the terminator overwrites.
-    uint32_t lin = Gb4LinearOf(b, t, b3, b4);
-    uint32_t bmp = lin < kGb4BmpCount;
-    uint32_t cp = lin - kGb4SupplementaryLinear;
-    if (!bmp & (cp > 0x10FFFF - 0x10000)) return false;  // between the planes or beyond U+10FFFF
-    uint32_t unit = Gb4LinearToUnit(Choose(bmp, lin, 0));
-    dst[*count] = unichar(Choose(bmp, unit, 0xD800 + (cp >> 10)));
-    dst[*count + 1] = unichar(0xDC00 + (cp & 0x3FF));
-    *count += 2 - int32_t(bmp);
-    *pp = p + 4;
-    return true;
+    return DecodeFourBytes(dst, count, pp);
 }
 
 #if ORV_WIDE_LOADS
@@ -612,6 +619,7 @@ inline uint32_t SeventeenthStart(uint64_t starts) {
     for (;;) {
 #if ORV_WIDE_LOADS
         // Sixteen characters a step from 32 bytes while room and page allow, then eight from 16.
+    block:
         while (count <= limit - 16 && WideLoadSafe(p, 32)) {
             __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
@@ -657,6 +665,8 @@ inline uint32_t SeventeenthStart(uint64_t starts) {
                 if ((i >= firstQuad) | (u == 0)) [[unlikely]] {
                     p += i;
                     count += k;
+                    // The usual reason, a four-byte code, is taken here and the blocks go on.
+                    if ((i == firstQuad) & (count < limit - 1) && DecodeFourBytes(dst, &count, &p)) goto block;
                     goto one;
                 }
                 out[k] = unichar(u);
