@@ -538,15 +538,18 @@ ORV_NO_ASAN bool WalkBlock(const unichar* block, uint64_t stops, const unichar*&
         stops &= stops - 1;
         if (c < p) continue;  // inside the packed units of the run before
         const uint32_t lit = uint32_t(c - p);
-        // The usual item: a short gap, then a run of one word in a block other than 0x00 and
-        // 0xFF (where every unit it gives is allowed), all loads (sixteen units from p, eight
-        // packed units from c + 2: c - 16 to c + 16) inside c's page.
-        if (lit <= 16 && *c != 0 &&
+        // The usual item: a gap, then a run of one word in a block other than 0x00 and 0xFF
+        // (where every unit it gives is allowed). The gap goes sixteen units at a time: its
+        // loads end before c + 16, which with the eight packed units from c + 2 stays in c's
+        // page, and those from p on lie in pages of the string. Tested item by item, the gap
+        // is at most sixteen (c - 16 to c + 16 inside c's page).
+        if ((!kTest || lit <= 16) && *c != 0 &&
             (!kTest || (room - o >= lit + 32 && ((reinterpret_cast<uintptr_t>(c) - 32) & 4095) <= 4096 - 64))) {
             const unichar header = c[1];
             const uint32_t n = header & 0xFF, high = header & 0xFF00;
             if (n - kMinRun <= 16 - kMinRun && ((high + 0x100) & 0xFE00) != 0) {
                 Copy16(dst + o, p);
+                for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, p + i);
                 o += lit;
                 ExpandShortRunOf(c + 2, high, dst + o);
                 o += n;
@@ -604,9 +607,9 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItems(const unichar* origin, co
         // twice what is left of the block from p on, and what one item writes past its end, no
         // item of a short run and a short gap needs its own room test.
         const bool roomy = room - o >= 2 * uint32_t(block + 64 - p) + 64;
-        // Likewise every load of the usual item (from its gap, at most sixteen units before the
-        // block, to sixteen past the block's end) stays in the block's page unless the block is
-        // near the page's ends; there each item tests its own loads.
+        // Likewise every load of the usual item up to sixteen units past the block's end stays
+        // in the block's page unless the block is near the page's ends (sixteen units before
+        // the block: a short gap from the block before); there each item tests its own loads.
         const bool inPage = ((reinterpret_cast<uintptr_t>(block) - 32) & 4095) <= 4096 - 192;
         if (roomy && inPage) {
             if (!WalkBlock<false>(block, stops, p, dst, o, room)) return {p, o, false};
