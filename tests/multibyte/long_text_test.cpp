@@ -21,17 +21,31 @@ struct Record {
 };
 
 // Shift-JIS, EUC-JP (half-width katakana through SS2, outside the fast loops), CP932 (0x5C and
-// 0x7E through the table, the user-defined area by arithmetic) and Big5.
+// 0x7E through the table, the user-defined area by arithmetic), Big5 and GB18030 (four-byte codes
+// of BMP units and of supplementary characters, given here as surrogate pairs).
 const Record kRecords[] = {
     {6, u"\u3042\u3044\u30A2\u30F3\u65E5\u672C\u8A9E\u6F22\u5B57\u6771\u4EAC\uFF71\uFF9F\u00A7"},
     {7, u"\u3042\u3044\u30A2\u30F3\u65E5\u672C\u8A9E\u6F22\u5B57\u6771\u4EAC\uFF71\uFF9F\u00A7"},
     {932, u"\u3042\u30A2\u65E5\u672C\u8A9E\u6F22\u5B57\uFF71\\~\uE000\uE3A0\u2252\u2160"},
     {950, u"\u4E2D\u6587\u5B57\u9AD4\u6E2C\u8A66\u81FA\u7063\u96FB\u8166\u8CC7\u6599\u3000\u00A7"},
+    {48, u"\u4E2D\u6587\u5B57\u6C49\u8BED\u3400\u4DB5\u00A5\u20AC\uFFFD\U00020000\U0002A6D6\U00010400\u00E9"},
 };
+
+// The pool's characters, a surrogate pair as one.
+std::vector<std::u16string> Characters(const char16_t* pool) {
+    std::vector<std::u16string> chars;
+    for (const char16_t* c = pool; *c; ++c) {
+        bool pair = (*c & 0xFC00) == 0xD800 && (c[1] & 0xFC00) == 0xDC00;
+        chars.emplace_back(c, pair ? 2 : 1);
+        c += pair;
+    }
+    return chars;
+}
 
 // About 400 units: words of 1..7 pool characters between ASCII runs of 1..9 (a fixed sequence).
 std::u16string MixedText(const char16_t* pool) {
-    std::u16string p(pool), text;
+    std::vector<std::u16string> p = Characters(pool);
+    std::u16string text;
     uint32_t seed = 12345;
     auto next = [&](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -47,16 +61,24 @@ std::u16string MixedText(const char16_t* pool) {
 // The text's bytes and each character's bytes, one conversion per character.
 struct Encoded {
     std::string bytes;
-    std::vector<size_t> ends;  // bytes after each character
+    std::vector<size_t> ends;   // bytes after each character
+    std::vector<size_t> units;  // units after each character
+    // Bytes and units of the first n characters.
+    size_t BytesOf(size_t n) const { return n ? ends[n - 1] : 0; }
+    size_t UnitsOf(size_t n) const { return n ? units[n - 1] : 0; }
 };
 
 Encoded EncodeEach(UniconvHandle* h, const std::u16string& text) {
     Encoded e;
-    for (char16_t c : text) {
-        auto o = Encode(h, std::u16string(1, c));
-        EXPECT_EQ(o.rc, ORV_OK) << std::hex << int(c);
+    for (size_t i = 0; i < text.size();) {
+        bool pair = (text[i] & 0xFC00) == 0xD800 && i + 1 < text.size();
+        std::u16string c = text.substr(i, pair ? 2 : 1);
+        auto o = Encode(h, c);
+        EXPECT_EQ(o.rc, ORV_OK) << std::hex << int(c[0]);
         e.bytes += o.bytes;
+        i += c.size();
         e.ends.push_back(e.bytes.size());
+        e.units.push_back(i);
     }
     return e;
 }
@@ -73,18 +95,19 @@ TEST(LongTexts, WholeTextAsItsCharactersAtEveryDestinationSize) {
             auto o = Encode(h.get(), text, size);
             // The longest run of whole characters that fits in size - 1 bytes.
             size_t chars = 0;
-            while (chars < text.size() && e.ends[chars] <= size_t(size - 1)) ++chars;
-            size_t n = chars ? e.ends[chars - 1] : 0;
-            ASSERT_EQ(o.rc, chars == text.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
-            ASSERT_EQ(o.bytes, e.bytes.substr(0, n)) << size;
-            ASSERT_EQ(o.stop, ptrdiff_t(chars)) << size;
+            while (chars < e.ends.size() && e.ends[chars] <= size_t(size - 1)) ++chars;
+            ASSERT_EQ(o.rc, chars == e.ends.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
+            ASSERT_EQ(o.bytes, e.bytes.substr(0, e.BytesOf(chars))) << size;
+            ASSERT_EQ(o.stop, ptrdiff_t(e.UnitsOf(chars))) << size;
         }
+        // The decoder writes whole characters: a pair needs room for both its units.
         for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
             auto o = Decode(h.get(), e.bytes, size);
-            size_t units = std::min(text.size(), size_t(size - 1));
-            ASSERT_EQ(o.rc, units == text.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
-            ASSERT_EQ(o.units, text.substr(0, units)) << size;
-            ASSERT_EQ(o.stop, ptrdiff_t(units ? e.ends[units - 1] : 0)) << size;
+            size_t chars = 0;
+            while (chars < e.units.size() && e.units[chars] <= size_t(size - 1)) ++chars;
+            ASSERT_EQ(o.rc, chars == e.units.size() ? ORV_OK : ORV_E_CONV_TOO_SMALL) << size;
+            ASSERT_EQ(o.units, text.substr(0, e.UnitsOf(chars))) << size;
+            ASSERT_EQ(o.stop, ptrdiff_t(e.BytesOf(chars))) << size;
         }
     }
 }
@@ -181,17 +204,18 @@ TEST(LongTexts, SourcesEndingAtAnUnreadablePage) {
     for (const Record& r : kRecords) {
         SCOPED_TRACE(r.id);
         Conv h(r.id);
-        std::u16string text = MixedText(r.pool).substr(0, 120);
+        std::u16string text = MixedText(r.pool);
+        text.resize((text[119] & 0xFC00) == 0xD800 ? 119 : 120);  // whole characters
         Encoded e = EncodeEach(h.get(), text);
         for (size_t skip = 0; skip < 40; ++skip) {
-            std::u16string part = text.substr(skip);
+            std::u16string part = text.substr(e.UnitsOf(skip));
             std::vector<unichar> units(part.begin(), part.end());
             units.push_back(0);
             auto* usrc = static_cast<const unichar*>(page.Place(units.data(), units.size() * 2));
             std::vector<uint8_t> bytes(e.bytes.size() + 8);
             int32_t written = 0;
             ASSERT_EQ(uniconv_unistrToS(h.get(), bytes.data(), int32_t(bytes.size()), usrc, &written), ORV_OK) << skip;
-            size_t from = skip ? e.ends[skip - 1] : 0;
+            size_t from = e.BytesOf(skip);
             ASSERT_EQ(std::string(reinterpret_cast<char*>(bytes.data()), size_t(written - 1)), e.bytes.substr(from)) << skip;
 
             std::string enc = e.bytes.substr(from);
