@@ -117,8 +117,9 @@ struct ConvTable {
 };
 
 // Reads an opened file into table (all of its pointers null on entry): 1, -457, -463 or -464;
-// on failure all arrays are freed. Called with CvtCacheLock held.
-int32_t ConvTable_Load(FILE* file, ConvTable* table);
+// on failure all arrays are freed. spreadRows: also build the spread rows (for the engines that
+// read them; the others would only pay their memory). Called with CvtCacheLock held.
+int32_t ConvTable_Load(FILE* file, ConvTable* table, bool spreadRows);
 // Frees the arrays that are present and nulls them.
 void ConvTable_Free(ConvTable* table);
 // Reads a 16/32-bit header field in host order (after loading).
@@ -299,6 +300,9 @@ extern const ConvEngine kEngineRecords[kEngineRecordCount];
 int32_t ConvEngine_Find(int32_t id, const ConvEngine** out);
 // Table name of id into buffer (>= 9 units, terminated): 0, or -1 (buffer untouched).
 int32_t ConvEngine_TableName(int32_t id, unichar* buffer);
+// Whether the record's engines read a table's spread rows (the double-byte, Shift-JIS, CP932,
+// EUC-JP and GB18030 engines; the EUC-TW and host engines use the segments alone).
+bool ConvEngine_ReadsSpreadRows(const ConvEngine* record);
 
 // ---- built-in host single-byte tables (shared with the host mixed-mode engines) ----------------
 

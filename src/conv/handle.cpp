@@ -133,7 +133,7 @@ ORV_API int32_t uniconv_HandleGetU(int32_t charsetId, I18nRequest* request, cons
     } else {
         entry->openMode = 0;
         entry->modified = 0;
-        rc = ConvTable_Load(f, table);
+        rc = ConvTable_Load(f, table, ConvEngine_ReadsSpreadRows(sel.record));
         std::fclose(f);
     }
     if (rc != ORV_OK) {

@@ -203,7 +203,7 @@ void ConvTable_Free(ConvTable* table) {
     table->toSRow0 = nullptr;
 }
 
-int32_t ConvTable_Load(FILE* file, ConvTable* table) {
+int32_t ConvTable_Load(FILE* file, ConvTable* table, bool spreadRows) {
     if (std::fread(table->header, 1, kUctHeaderSize, file) != kUctHeaderSize) return ORV_E_FILE_TOO_SHORT;
     if (std::memcmp(table->header, "UTBL", 4) != 0 || table->header[6] != 0xFE || table->header[7] != 0xFF)
         return ORV_E_INVALID_FILE;
@@ -240,7 +240,7 @@ int32_t ConvTable_Load(FILE* file, ConvTable* table) {
             rc = ORV_E_INVALID_FILE;
     }
     if (rc == ORV_OK) rc = BuildRow0(table, fromForm, toForm);
-    if (rc == ORV_OK) rc = BuildSpread(table, fromForm, toForm);
+    if (rc == ORV_OK && spreadRows) rc = BuildSpread(table, fromForm, toForm);
     if (rc != ORV_OK) ConvTable_Free(table);
     return rc;
 }

@@ -390,6 +390,25 @@ TEST_F(Selection, IdentifiersChooseRecordsAndTables) {
     }
 }
 
+// Spread rows are built for the engines that read them and left out for the others, which would
+// only carry their memory (cp300 serves the host double-byte and mixed engines alone).
+TEST_F(Selection, SpreadRowsOnlyForTheEnginesThatReadThem) {
+    struct Case {
+        int32_t id;
+        bool spread;
+    } cases[] = {{6, true}, {7, true}, {932, true}, {950, true}, {48, true},
+                 {9, false}, {300, false}, {930, false}, {933, false}};
+    for (const auto& c : cases) {
+        UniconvHandle* h = nullptr;
+        ASSERT_EQ(uniconv_HandleGet(c.id, &h), ORV_OK) << c.id;
+        auto* t = static_cast<const orv::ConvTable*>(static_cast<orv::CacheEntry*>(h->tableEntry)->object);
+        EXPECT_EQ(t->spread != nullptr, c.spread) << c.id;
+        EXPECT_EQ(t->fromSRows != nullptr, c.spread) << c.id;
+        EXPECT_EQ(uniconv_HandleFree(h), ORV_OK);
+        EXPECT_EQ(uniconv_CvtCacheClear(), ORV_OK);
+    }
+}
+
 // The 46 built-in records: identifiers, type, own identifier, built in, expansion, substitutes
 // and user-defined area, and that every engine slot is filled.
 TEST(Records, AllFortySix) {

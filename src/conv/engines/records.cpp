@@ -67,6 +67,14 @@ const ConvEngine kEngineRecords[kEngineRecordCount] = {
     Rec(5, 937, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 6204),    // host mixed kc
 };
 
+bool ConvEngine_ReadsSpreadRows(const ConvEngine* record) {
+    const ConvFromSFn readers[] = {Engine_DbcsFromS, Engine_SjisFromS, Engine_Cp932FromS, Engine_EucJpSs2FromS,
+                                   Engine_EucJpNoSs2FromS, Engine_Gb18030FromS};
+    for (ConvFromSFn f : readers)
+        if (record->fromS == f) return true;
+    return false;
+}
+
 int32_t ConvEngine_Find(int32_t id, const ConvEngine** out) {
     // Aliases that share another identifier's record.
     switch (id) {
