@@ -456,11 +456,11 @@ ORV_NO_ASAN bool ExpandRun16(const unichar* p, uint32_t high, unichar* o) {
     return true;
 }
 
-// A run of at most sixteen at once in a block other than 0x00 and 0xFF, where every unit it
-// gives is allowed: the packed units past the run are read (inside the page) but not counted.
-ORV_NO_ASAN void ExpandShortRunOf(const unichar* p, uint32_t high, unichar* o) {
+// A run of at most sixteen at once in a block other than 0x00 and 0xFF (h: its high byte in
+// every unit), where every unit it gives is allowed: the packed units past the run are read
+// (inside the page) but not counted.
+ORV_NO_ASAN void ExpandShortRunOf(const unichar* p, __m128i h, unichar* o) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i h = _mm_set1_epi16(int16_t(high));
     const __m128i first = _mm_or_si128(_mm_srli_epi16(v, 8), h);
     const __m128i second = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0xFF)), h);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(first, second));
@@ -532,7 +532,7 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItem(const unichar* p, const un
 // takes over. Without kTest, room and page are known to hold for every usual item.
 template <bool kTest>
 ORV_NO_ASAN bool WalkBlock(const unichar* block, uint64_t stops, const unichar*& p, unichar* dst, uint32_t& o,
-                           uint32_t room) {
+                           uint32_t room, uint32_t& lastHigh, __m128i& h) {
     do {
         const unichar* c = block + __builtin_ctzll(stops);
         stops &= stops - 1;
@@ -547,11 +547,17 @@ ORV_NO_ASAN bool WalkBlock(const unichar* block, uint64_t stops, const unichar*&
             (!kTest || (room - o >= lit + 32 && ((reinterpret_cast<uintptr_t>(c) - 32) & 4095) <= 4096 - 64))) {
             const unichar header = c[1];
             const uint32_t n = header & 0xFF, high = header & 0xFF00;
-            if (n - kMinRun <= 16 - kMinRun && ((high + 0x100) & 0xFE00) != 0) {
+            // Runs in a row mostly share their block: its test and spread over a register are
+            // made when it changes (lastHigh starts at 0x0000, which never passes).
+            if (n - kMinRun <= 16 - kMinRun && (high == lastHigh || ((high + 0x100) & 0xFE00) != 0)) {
+                if (high != lastHigh) {
+                    lastHigh = high;
+                    h = _mm_set1_epi16(int16_t(high));
+                }
                 Copy16(dst + o, p);
                 for (uint32_t i = 16; i < lit; i += 16) Copy16(dst + o + i, p + i);
                 o += lit;
-                ExpandShortRunOf(c + 2, high, dst + o);
+                ExpandShortRunOf(c + 2, h, dst + o);
                 o += n;
                 p = c + 2 + (n + 1) / 2;
                 continue;
@@ -578,6 +584,8 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItems(const unichar* origin, co
     const __m128i zero = _mm_setzero_si128(), marker = _mm_set1_epi16(-1);
     const unichar* block = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
     if (block < origin) return {p, o, false};  // nothing before the caller's string is read
+    uint32_t lastHigh = 0;
+    __m128i h = _mm_setzero_si128();
     for (;;) {
         uint64_t stops = 0;
         __m128i v[8];
@@ -612,9 +620,9 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItems(const unichar* origin, co
         // the block: a short gap from the block before); there each item tests its own loads.
         const bool inPage = ((reinterpret_cast<uintptr_t>(block) - 32) & 4095) <= 4096 - 192;
         if (roomy && inPage) {
-            if (!WalkBlock<false>(block, stops, p, dst, o, room)) return {p, o, false};
+            if (!WalkBlock<false>(block, stops, p, dst, o, room, lastHigh, h)) return {p, o, false};
         } else {
-            if (!WalkBlock<true>(block, stops, p, dst, o, room)) return {p, o, false};
+            if (!WalkBlock<true>(block, stops, p, dst, o, room, lastHigh, h)) return {p, o, false};
         }
         // The next block holds p, or follows this one when the gap after the last run is open.
         const unichar* next = reinterpret_cast<const unichar*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(127));
