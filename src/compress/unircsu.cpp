@@ -154,15 +154,18 @@ __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __
 }
 
 // Single-byte mode, a mixture of window or direct units and groups of up to three units that
-// are quoted (the other script of the text has no window of its own: kanji among kana), from a
-// unit that is quoted. Classifies sixteen units at once and encodes up to the first that needs
-// more: a longer group, a fourth group without a window unit between, a control, a unit of
-// U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. Needs sixteen
-// units in the source, 64 bytes of room, 0x80 <= w <= 0xFF80 and a window clear of
-// U+E000..U+EFFF. Returns the units done (0: none) and updates the byte count and q.
+// are quoted (the other script of the text has no window of its own: kanji among kana, or
+// syllables between spaces), and the way back into Unicode mode at a group of four. Classifies
+// sixteen units at once and encodes up to the first that needs more: a longer group that stays
+// in single-byte mode, a fourth group without a window unit between, a control, a unit of
+// U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. A group of four
+// or more within the sixteen that enters Unicode mode (q < 3, not all of one block, no
+// noncharacter among the four) is written too: the tag and its four pairs; *unicode tells.
+// Needs sixteen units in the source, 64 bytes of room, 0x80 <= w <= 0xFF80 and a window clear
+// of U+E000..U+EFFF. Returns the units done (0: none) and updates the byte count and q.
 template <bool kShuffle>
 __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o,
-                                                               int32_t* bytes) {
+                                                               int32_t* bytes, bool* unicode) {
     const __m128i wv = _mm_set1_epi16(int16_t(w));
     const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -183,13 +186,21 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
                               _mm_or_si128(_mm_andnot_si128(dir1, low1), _mm_or_si128(pua1, nc1)));
     const uint32_t quoted = ~(one | mask(low0, low1) | mask(pua0, pua1)) & 0xFFFF;  // noncharacters too
     // Where to stop: the first odd unit, the first group of four or more, a group reaching the end.
-    uint32_t stop = odd | (quoted & (quoted >> 1) & (quoted >> 2) & (quoted >> 3));
+    const uint32_t four = quoted & (quoted >> 1) & (quoted >> 2) & (quoted >> 3);
+    uint32_t stop = odd | four;
     if (quoted & 0x8000) {  // the last group starts after the last unit not quoted
         const uint32_t rest = ~quoted & 0x7FFF;
         stop |= rest ? uint32_t(1) << (32 - __builtin_clz(rest)) : 1;
     }
     uint32_t end = stop ? __builtin_ctz(stop) : 16;
-    if (end == 0) return 0;
+    // A group of four at the stop may take Unicode mode: it holds no noncharacter and not all
+    // four share a block (the quote counter is checked below).
+    bool enter = false;
+    if (end < 13 && ((four & ~odd) >> end) & 1 && !((odd >> end) & 15)) {
+        const uint32_t c = s[end];
+        enter = (((s[end + 1] ^ c) | (s[end + 2] ^ c) | (s[end + 3] ^ c)) & 0xFF80) != 0;
+    }
+    if (end == 0 && !enter) return 0;
     // The quote counter. Usually a window unit comes between any two groups (the next event
     // after each group start, found by a carry through the units between, is a window unit):
     // then it never reaches 3. Otherwise group by group.
@@ -198,8 +209,10 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     const uint32_t groups = starts & live;
     const uint32_t events = groups | (win & live);
     uint32_t qq = *q;
-    if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups)) {
-        const uint32_t first = groups & (0 - groups);
+    const uint32_t first = groups & (0 - groups);
+    if (!groups) {
+        if (win & live) qq = 0;
+    } else if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups) && (qq < 3 || (win & (first - 1)))) {
         const uint32_t last = uint32_t(1) << (31 - __builtin_clz(groups));
         if (win & (first - 1)) qq = 0;
         qq = groups == first ? qq + 1 : 1;
@@ -211,6 +224,7 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
             if (win & ((uint32_t(1) << r) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
             if (qq >= 3) {
                 end = r;
+                enter = false;
                 break;
             }
             ++qq;
@@ -219,6 +233,8 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
         if (end == 0) return 0;
         if (win & ((uint32_t(1) << end) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
     }
+    enter &= qq < 3;
+    if (end == 0 && !enter) return 0;
     *q = qq;
     // The first byte of each unit: the quote tag, the window byte or the unit itself.
     const __m128i tag = _mm_set1_epi16(kQuote);
@@ -251,12 +267,21 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
             n += 1 + 2 * int32_t((quoted >> k) & 1);
         }
     }
+    if (enter) {  // the tag and four pairs
+        o[n] = kUnicode;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n + 1),
+                         Swap16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + end))));
+        n += 9;
+        end += 4;
+    }
+    *unicode = enter;
     *bytes = n;
     return int32_t(end);
 }
 
-inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o, int32_t* bytes) {
-    return kHaveShuffle ? EncodeMixedBody<true>(s, w, q, o, bytes) : EncodeMixedBody<false>(s, w, q, o, bytes);
+inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o, int32_t* bytes, bool* unicode) {
+    return kHaveShuffle ? EncodeMixedBody<true>(s, w, q, o, bytes, unicode)
+                        : EncodeMixedBody<false>(s, w, q, o, bytes, unicode);
 }
 
 // Single-byte mode from s, just left: when the units at s are window or direct units up to one
@@ -397,6 +422,17 @@ Enc Encoder::RunHere() {
                 ++pos;
                 continue;
             }
+            // Quoted groups among window and direct units, and the way back into Unicode mode,
+            // sixteen units at a time.
+            if (len - pos >= 16 && limit - n >= 64 && w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) &&
+                !IsWindowRange(w + 0x7F)) {
+                int32_t bytes = 0;
+                if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
+                    pos += done;
+                    n += bytes;
+                    continue;
+                }
+            }
             // Look ahead at most three units that could not go out as single bytes.
             int32_t look = 0;
             bool sameBlock = true;
@@ -407,15 +443,6 @@ Enc Encoder::RunHere() {
                 ++look;
             }
             if (look < 3 && q < 3) {
-                if (len - pos >= 16 && limit - n >= 64 && w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) &&
-                    !IsWindowRange(w + 0x7F)) {
-                    int32_t bytes = 0;
-                    if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes)) {
-                        pos += done;
-                        n += bytes;
-                        continue;
-                    }
-                }
                 ++q;
                 for (int32_t k = 0; k <= look; ++k) {
                     const uint32_t u = src[pos];
@@ -485,6 +512,15 @@ Enc Encoder::RunHere() {
                 q = 0;
                 if (IsWindowRange(c)) sawWindowRange = true;
                 ++pos;
+                // Syllables between spaces: what follows in single-byte mode and the way back.
+                if (len - pos >= 16 && limit - n >= 64 && w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) &&
+                    !IsWindowRange(w + 0x7F)) {
+                    int32_t bytes = 0;
+                    if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
+                        pos += done;
+                        n += bytes;
+                    }
+                }
                 continue;
             }
         }
