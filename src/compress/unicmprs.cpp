@@ -596,16 +596,19 @@ ORV_NO_ASAN __attribute__((noinline)) Walk ExpandItems(const unichar* origin, co
             const __m128i sb = _mm_or_si128(_mm_cmpeq_epi16(v[i + 1], zero), _mm_cmpeq_epi16(v[i + 1], marker));
             stops |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(sa, sb)))) << (8 * i);
         }
+        if (stops == 0 && p == block && room - o >= 64) {  // a block of literals only
+            for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8 * i), v[i]);
+            o += 64;
+            p += 64;
+            block += 64;
+            continue;
+        }
         const ptrdiff_t skip = p - block;  // below 64
         stops &= ~uint64_t(0) << (skip > 0 ? skip : 0);
         if (stops == 0) {  // literals to the block's end
             const uint32_t lit = uint32_t(block + 64 - p);
             if (room - o < lit + 8) return {p, o, false};
-            if (p == block) {
-                for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 8 * i), v[i]);
-            } else {
-                CopyUnits(dst + o, p, lit);
-            }
+            CopyUnits(dst + o, p, lit);
             o += lit;
             p = block + 64;
             block += 64;
