@@ -127,9 +127,12 @@ TEST(Unircsu, BudgetAndRawForm) {
         EXPECT_EQ(c.result, Compress(ctl, c.dstSize, &out, &errAt)) << c.dstSize;
         if (c.result < 0) EXPECT_EQ(c.errAt, errAt) << c.dstSize;
     }
-    // Noncharacters: -2 at the unit, also when met in a look-ahead group or by the raw form.
+    // Noncharacters: -2 at the unit, also when met in a look-ahead group or by the raw form, and
+    // in the top window (U+FF80), which must not give them window bytes.
     for (Units text : {Units{'a', 0xFFFE}, Units{0x4E00, 0xFFFF, 'a'}, Units{0x4E00, 0x5000, 0x6000, 0xFFFF},
-                       Units{0x01, 0x02, 0x03, 0xFFFF}}) {
+                       Units{0x01, 0x02, 0x03, 0xFFFF}, Units{0xFFA0, 0xFFA1, 0xFFA2, 0xFFA3, 0xFFFE},
+                       Units{0xFFA0, 0xFFA1, 0xFFA2, 0xFFA3, 0xFFA4, 0xFFA5, 0xFFA6, 0xFFA7, 0xFFA8, 0xFFA9, 0xFFAA,
+                             0xFFFF}}) {
         Bytes out;
         int errAt = -9;
         EXPECT_EQ(-2, Compress(text, 64, &out, &errAt));
