@@ -1,11 +1,7 @@
 // Long mixed texts through the double-byte engines, where their block loops run: the whole text
 // against its characters converted one at a time, every destination size, and sources whose
 // terminator is the last byte before an unreadable page.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstring>
-
+#include "guarded_page.h"
 #include "mbtest.h"
 
 namespace {
@@ -13,6 +9,7 @@ namespace {
 using mbtest::Conv;
 using mbtest::Decode;
 using mbtest::Encode;
+using orvtest::GuardedPage;
 using orvtest::U;
 
 struct Record {
@@ -168,33 +165,6 @@ TEST(LongTexts, DirectUnitsBypassTheTable) {
     }
     EXPECT_EQ(uniconv_CvtCacheClear(), ORV_OK);
 }
-
-// Two pages, the second unreadable: a source copied against it ends at the first page's end.
-class GuardedPage {
-public:
-    GuardedPage() : size_(size_t(sysconf(_SC_PAGESIZE))) {
-        void* m = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        base_ = m == MAP_FAILED ? nullptr : static_cast<uint8_t*>(m);
-        if (base_ && mprotect(base_ + size_, size_, PROT_NONE) != 0) {
-            munmap(base_, 2 * size_);
-            base_ = nullptr;
-        }
-    }
-    ~GuardedPage() {
-        if (base_) munmap(base_, 2 * size_);
-    }
-    bool ok() const { return base_ != nullptr; }
-    // A copy of n bytes ending at the guard.
-    void* Place(const void* data, size_t n) {
-        uint8_t* at = base_ + size_ - n;
-        std::memcpy(at, data, n);
-        return at;
-    }
-
-private:
-    size_t size_;
-    uint8_t* base_;
-};
 
 // Wide loads near a page's end must neither fault nor lose their place; each suffix of the text
 // moves where the blocks fall against the end.

@@ -1,0 +1,130 @@
+// Compressed strings and sources that end just before an unreadable page: the wide loads of both
+// compressors must stay inside the page, and give the same answers as anywhere else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "guarded_page.h"
+#include "text_gen.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Units = std::vector<unichar>;
+using orvtest::GuardedPage;
+
+Units Repeat(const std::u16string& word, size_t units) {
+    Units t;
+    while (t.size() < units) t.insert(t.end(), word.begin(), word.end());
+    return t;
+}
+
+// Texts on the fast paths (one-block words, long runs, kana with kanji, ASCII, a long gap at the
+// end) and generated ones.
+std::vector<Units> Texts(bool rcsu) {
+    std::vector<Units> t = {
+        Repeat(u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437 ", 300),
+        Repeat(u"\u03B7 \u03B2\u03B9\u03B2\u03BB\u03B9\u03BF\u03B8\u03AE\u03BA\u03B7, ", 300),
+        Repeat(u"\u3053\u306E\u6587\u5B57\u30B3\u30FC\u30C9\u306E\u9593\u3067", 300),
+        Repeat(u"\uAC00\uB098 \uB2E4\uB77C\uB9C8 ", 300),
+        Repeat(u"The library converts text. ", 300),
+        Units(300, 0x4E00),
+    };
+    // Ending in a long gap of units that form no run (neighbours of different blocks).
+    Units tail = t[0];
+    for (unichar i = 0; i < 40; ++i) tail.push_back(i & 1 ? unichar(0x4E00 + i) : unichar(0x430 + i));
+    t.push_back(tail);
+    for (uint32_t seed = 0; seed < 8; ++seed) t.push_back(compresstest::MakeText(seed + 77, 300, false, !rcsu));
+    return t;
+}
+
+// Expanding the placed copy gives what expanding the stored one gives, at every destination size
+// up to `units` + 24: result, error position and the units the result stands for (the ones past
+// them are the expander's to use as scratch). expand(dst, dstSize, src, errPos) -> result.
+template <class S, class F>
+void SameAsStored(const std::vector<S>& stored, const S* placed, size_t units, F expand) {
+    for (int32_t size = 1; size <= int32_t(units) + 24; ++size) {
+        Units out(size_t(size), 0x7777), ref(size_t(size), 0x7777);
+        const S *errOut = nullptr, *errRef = nullptr;
+        int32_t r = expand(out.data(), size, placed, &errOut);
+        ASSERT_EQ(expand(ref.data(), size, stored.data(), &errRef), r) << size;
+        size_t n = r > 0 ? std::min(size_t(r), ref.size()) : ref.size();
+        ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + ptrdiff_t(n), out.begin())) << size;
+        if (errRef) ASSERT_EQ(errRef - stored.data(), errOut - placed) << size;
+    }
+}
+
+// Places `data` so that `pad` units of junk follow it before the guard.
+template <class T>
+const T* PlaceWithPad(GuardedPage& page, std::vector<T> data, size_t pad) {
+    data.insert(data.end(), pad, T(0x55));
+    return static_cast<const T*>(page.Place(data.data(), data.size() * sizeof(T)));
+}
+
+TEST(PageEnds, CompactStringsAndSources) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (Units text : Texts(false)) {
+        text.push_back(0);
+        Units packed(text.size() + 8);
+        const unichar* err = nullptr;
+        int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), &err);
+        ASSERT_GT(n, 0);
+        packed.resize(size_t(n));
+        for (size_t pad = 0; pad < 20; ++pad) {
+            SCOPED_TRACE(pad);
+            const unichar* src = PlaceWithPad(page, text, pad);
+            Units again(packed.size() + 8);
+            ASSERT_EQ(n, unicmprs_strCompress(again.data(), int32_t(again.size()), src, &err)) << pad;
+            ASSERT_EQ(packed, Units(again.begin(), again.begin() + n)) << pad;
+
+            const unichar* z = PlaceWithPad(page, packed, pad);
+            ASSERT_EQ(int32_t(text.size()), unicmprs_strLength(z)) << pad;
+            SameAsStored(packed, z, text.size(), [](unichar* d, int32_t n, const unichar* s, const unichar** e) {
+                return unicmprs_strExpand(d, n, s, e);
+            });
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(PageEnds, RcsuStreamsAndSources) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (Units text : Texts(true)) {
+        Bytes counted(4 * text.size() + 8);
+        int32_t m = unircsu_dataCompress(counted.data(), int32_t(counted.size()), text.data(), int32_t(text.size()), nullptr);
+        ASSERT_GT(m, 0);
+        counted.resize(size_t(m));
+        text.push_back(0);
+        Bytes packed(4 * text.size() + 8);
+        int32_t n = unircsu_strCompress(packed.data(), int32_t(packed.size()), text.data(), nullptr);
+        ASSERT_GT(n, 0);
+        packed.resize(size_t(n));
+        for (size_t pad = 0; pad < 20; ++pad) {
+            SCOPED_TRACE(pad);
+            const unichar* src = PlaceWithPad(page, text, pad);
+            Bytes again(packed.size() + 8);
+            ASSERT_EQ(n, unircsu_strCompress(again.data(), int32_t(again.size()), src, nullptr)) << pad;
+            ASSERT_EQ(packed, Bytes(again.begin(), again.begin() + n)) << pad;
+            ASSERT_EQ(m, unircsu_dataCompress(again.data(), int32_t(again.size()), src, int32_t(text.size() - 1), nullptr));
+            ASSERT_EQ(counted, Bytes(again.begin(), again.begin() + m)) << pad;
+
+            const uint8_t* z = PlaceWithPad(page, packed, pad);
+            SameAsStored(packed, z, text.size(), [](unichar* d, int32_t n, const uint8_t* s, const uint8_t** e) {
+                return unircsu_strExpand(d, n, s, e);
+            });
+            if (HasFatalFailure()) return;
+            // The counted stream has no terminator: with no pad, the page's end is its last byte.
+            const uint8_t* c = PlaceWithPad(page, counted, pad);
+            SameAsStored(counted, c, text.size(), [m](unichar* d, int32_t n, const uint8_t* s, const uint8_t** e) {
+                return unircsu_dataExpand(d, n, s, m, e);
+            });
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+}  // namespace
