@@ -425,37 +425,19 @@ inline void StoreWord(uint8_t* p, uint32_t w) {
 #endif
     while (count <= limit - 8) {
         if (fast) {
-            uint32_t c0 = p[0];
-            uint32_t w0 = FastWord(c0, rows);
-            if ((w0 & 0xFF) == 0) [[unlikely]]
-                goto careful;
-            StoreWord(dst + count, w0);
-            count += 1 + int32_t(c0 > 0x7E);
-            uint32_t c1 = p[1];
-            uint32_t w1 = FastWord(c1, rows);
-            if ((w1 & 0xFF) == 0) [[unlikely]] {
-                p += 1;
-                goto careful;
+            // Four units a round, unrolled; the first that needs care ends it.
+            int32_t k = 0;
+#pragma GCC unroll 4
+            for (; k < 4; ++k) {
+                uint32_t c = p[k];
+                uint32_t w = FastWord(c, rows);
+                if ((w & 0xFF) == 0) [[unlikely]]
+                    break;
+                StoreWord(dst + count, w);
+                count += 1 + int32_t(c > 0x7E);
             }
-            StoreWord(dst + count, w1);
-            count += 1 + int32_t(c1 > 0x7E);
-            uint32_t c2 = p[2];
-            uint32_t w2 = FastWord(c2, rows);
-            if ((w2 & 0xFF) == 0) [[unlikely]] {
-                p += 2;
-                goto careful;
-            }
-            StoreWord(dst + count, w2);
-            count += 1 + int32_t(c2 > 0x7E);
-            uint32_t c3 = p[3];
-            uint32_t w3 = FastWord(c3, rows);
-            if ((w3 & 0xFF) == 0) [[unlikely]] {
-                p += 3;
-                goto careful;
-            }
-            StoreWord(dst + count, w3);
-            count += 1 + int32_t(c3 > 0x7E);
-            p += 4;
+            p += k;
+            if (k < 4) goto careful;
             continue;
         }
     careful:
