@@ -62,6 +62,56 @@ struct LeadPair {
     }
 };
 
+// Steps shared by the fast loops below and GB18030's. A direct unit or byte at p[0] is written,
+// and p[1] with it when it is direct too (for P).
+template <class P, class D, class S>
+inline void DirectStep(D* dst, int32_t& count, const S*& p) {
+    uint32_t c1 = p[1];
+    dst[count] = D(p[0]);
+    if (DirectUnit<P>(c1)) {
+        dst[count + 1] = D(c1);
+        count += 2;
+        p += 2;
+    } else {
+        count += 1;
+        p += 1;
+    }
+}
+
+// After the two-byte code of p[0] was stored at dst + count: the code of p[1] with it when p[1]
+// is not direct and has a two-byte code (T::Two).
+template <class P, class T>
+inline void SecondTwoByteCode(uint8_t* dst, int32_t& count, const unichar*& p, const FastView& view) {
+    uint32_t c1 = p[1];
+    uint16_t v1 = 0;
+    if (!P::Direct(c1) && T::Two(view, c1, &v1)) {
+        StoreTwoBytes(dst + count + 2, v1);
+        count += 4;
+        p += 2;
+    } else {
+        count += 2;
+        p += 1;
+    }
+}
+
+// After the character of p[0..1] was stored at dst[count]: the one at p[2..3] with it when T
+// forms a two-byte code of it and the table maps that code.
+template <class T>
+inline void SecondTwoByteChar(unichar* dst, int32_t& count, const uint8_t*& p, const FastView& view) {
+    uint32_t b2 = p[2];
+    uint32_t t2 = b2 != 0 ? p[3] : 0;
+    uint32_t code2;
+    uint16_t u2 = 0;
+    if (t2 != 0 && T::Pair(b2, t2, &code2) && view.Lookup(code2, &u2)) {
+        dst[count + 1] = u2;
+        count += 2;
+        p += 4;
+    } else {
+        count += 1;
+        p += 2;
+    }
+}
+
 // Fast part of the encoder while four bytes fit: direct units and units with a two-byte code,
 // two at a time where they come in pairs of one kind (in mixed text this halves the branches
 // that go the other way at each change of kind). Stops, without consuming it, at the
@@ -73,31 +123,14 @@ template <class P, class T = TableTwoByte>
     while (count <= limit - 4) {
         uint32_t c = p[0];
         if (DirectUnit<P>(c)) {
-            uint32_t c1 = p[1];
-            dst[count] = uint8_t(c);
-            if (DirectUnit<P>(c1)) {
-                dst[count + 1] = uint8_t(c1);
-                count += 2;
-                p += 2;
-            } else {
-                count += 1;
-                p += 1;
-            }
+            DirectStep<P>(dst, count, p);
             continue;
         }
         if (c == 0) break;
-        uint32_t c1 = p[1];
-        uint16_t v = 0, v1 = 0;
+        uint16_t v = 0;
         if (!T::Two(view, c, &v)) break;
         StoreTwoBytes(dst + count, v);
-        if (!P::Direct(c1) && T::Two(view, c1, &v1)) {
-            StoreTwoBytes(dst + count + 2, v1);
-            count += 4;
-            p += 2;
-        } else {
-            count += 2;
-            p += 1;
-        }
+        SecondTwoByteCode<P, T>(dst, count, p, view);
     }
     return {p, count};
 }
@@ -112,35 +145,16 @@ template <class P, class T = LeadPair<P>>
     while (count < limit - 1) {
         uint32_t b = p[0];
         if (DirectUnit<P>(b)) {
-            uint32_t b1 = p[1];
-            dst[count] = unichar(b);
-            if (DirectUnit<P>(b1)) {
-                dst[count + 1] = unichar(b1);
-                count += 2;
-                p += 2;
-            } else {
-                count += 1;
-                p += 1;
-            }
+            DirectStep<P>(dst, count, p);
             continue;
         }
         if (b == 0) break;
         uint32_t t = p[1];
-        uint32_t code, code2;
+        uint32_t code;
         uint16_t u = 0;
         if (t == 0 || !T::Pair(b, t, &code) || !view.Lookup(code, &u)) break;
         dst[count] = u;
-        uint32_t b2 = p[2];
-        uint32_t t2 = b2 != 0 ? p[3] : 0;
-        uint16_t u2 = 0;
-        if (t2 != 0 && T::Pair(b2, t2, &code2) && view.Lookup(code2, &u2)) {
-            dst[count + 1] = u2;
-            count += 2;
-            p += 4;
-        } else {
-            count += 1;
-            p += 2;
-        }
+        SecondTwoByteChar<T>(dst, count, p, view);
     }
     return {p, count};
 }

@@ -180,6 +180,20 @@ inline bool TwoByteCode(const FastView& view, uint32_t c, uint16_t* v) {
 // Lead byte b and trail t (nonzero) of a two-byte code.
 inline bool TwoByteForm(uint32_t b, uint32_t t) { return (b - 0x81 <= 0xFE - 0x81) & (t - 0x30 > 9); }
 
+// Policies of the shared fast steps: ASCII is direct (DEL too when decoding), two-byte codes as
+// above.
+struct GbUnits {
+    static bool Direct(uint32_t c) { return c <= 0x7E; }
+    static bool Two(const FastView& view, uint32_t c, uint16_t* v) { return TwoByteCode(view, c, v); }
+};
+struct GbBytes {
+    static bool Direct(uint32_t b) { return b <= 0x7F; }
+    static bool Pair(uint32_t b, uint32_t t, uint32_t* code) {
+        *code = b << 8 | t;
+        return TwoByteForm(b, t);
+    }
+};
+
 // Fast part of the encoder while four bytes fit: ASCII and units with a two-byte table code two
 // at a time where they come in pairs of one kind, four-byte units and supplementary pairs
 // without leaving the loop. Stops, without consuming it, at the terminator, a lone high
@@ -189,33 +203,15 @@ inline bool TwoByteForm(uint32_t b, uint32_t t) { return (b - 0x81 <= 0xFE - 0x8
     const FastView view(tableView);
     while (count <= limit - 4) {
         uint32_t c = p[0];
-        if (c - 1 < 0x7E) {
-            uint32_t c1 = p[1];
-            dst[count] = uint8_t(c);
-            if (c1 - 1 < 0x7E) {
-                dst[count + 1] = uint8_t(c1);
-                count += 2;
-                p += 2;
-            } else {
-                count += 1;
-                p += 1;
-            }
+        if (DirectUnit<GbUnits>(c)) {
+            DirectStep<GbUnits>(dst, count, p);
             continue;
         }
         if (c == 0) break;
         uint16_t v = 0;
         if (TwoByteCode(view, c, &v)) {
             StoreTwoBytes(dst + count, v);
-            uint32_t c1 = p[1];
-            uint16_t v1 = 0;
-            if (c1 > 0x7E && TwoByteCode(view, c1, &v1)) {
-                StoreTwoBytes(dst + count + 2, v1);
-                count += 4;
-                p += 2;
-            } else {
-                count += 2;
-                p += 1;
-            }
+            SecondTwoByteCode<GbUnits, GbUnits>(dst, count, p, view);
             continue;
         }
         uint32_t lin;
@@ -244,17 +240,8 @@ inline bool TwoByteForm(uint32_t b, uint32_t t) { return (b - 0x81 <= 0xFE - 0x8
     const FastView view(tableView);
     while (count < limit - 1) {
         uint32_t b = p[0];
-        if (b - 1 < 0x7F) {
-            uint32_t b1 = p[1];
-            dst[count] = unichar(b);
-            if (b1 - 1 < 0x7F) {
-                dst[count + 1] = unichar(b1);
-                count += 2;
-                p += 2;
-            } else {
-                count += 1;
-                p += 1;
-            }
+        if (DirectUnit<GbBytes>(b)) {
+            DirectStep<GbBytes>(dst, count, p);
             continue;
         }
         if (b == 0) break;
@@ -263,17 +250,7 @@ inline bool TwoByteForm(uint32_t b, uint32_t t) { return (b - 0x81 <= 0xFE - 0x8
             uint16_t u = 0;
             if (t == 0 || !TwoByteForm(b, t) || !view.Lookup(b << 8 | t, &u)) break;
             dst[count] = u;
-            uint32_t b2 = p[2];
-            uint32_t t2 = b2 != 0 ? p[3] : 0;
-            uint16_t u2 = 0;
-            if (t2 != 0 && TwoByteForm(b2, t2) && view.Lookup(b2 << 8 | t2, &u2)) {
-                dst[count + 1] = u2;
-                count += 2;
-                p += 4;
-            } else {
-                count += 1;
-                p += 2;
-            }
+            SecondTwoByteChar<GbBytes>(dst, count, p, view);
             continue;
         }
         // Four bytes: lead 0x81..0xFE, digit, 0x81..0xFE, digit.
