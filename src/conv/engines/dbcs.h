@@ -279,6 +279,17 @@ inline uint32_t LeadStarts(uint32_t lead) {
     uint32_t evenRuns = lead & ~(lead + (runStarts & 0x55555555u));
     return (evenRuns & 0x55555555u) | (lead & ~evenRuns & 0xAAAAAAAAu);
 }
+
+// The spread row of each of 16 characters: `row` holds the row bytes of the two-byte ones (0
+// elsewhere), `direct` marks the direct ones, which take the identity row.
+inline void StoreRowsOf(__m128i row, __m128i direct, uint16_t* rowOf) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
+    __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
+    __m128i hi = _mm_or_si128(_mm_unpackhi_epi8(row, zero), _mm_and_si128(_mm_unpackhi_epi8(direct, direct), identity));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), hi);
+}
 #endif
 
 // Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
@@ -289,14 +300,8 @@ struct SpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
 #if ORV_WIDE_LOADS
     static void Codes(__m128i v, __m128i t, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
         _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, t), _mm_andnot_si128(lead, v)));
-        __m128i row = _mm_and_si128(lead, v);
-        __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
-        __m128i hi = _mm_or_si128(_mm_unpackhi_epi8(row, zero), _mm_and_si128(_mm_unpackhi_epi8(direct, direct), identity));
-        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), lo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), hi);
+        StoreRowsOf(_mm_and_si128(lead, v), direct, rowOf);
     }
 #endif
 };

@@ -148,12 +148,7 @@ struct EucSpreadPair {
         __m128i lo = _mm_or_si128(_mm_and_si128(odd, loOdd), _mm_andnot_si128(odd, loEven));
         lo = _mm_andnot_si128(_mm_cmpeq_epi8(t, zero), lo);
         _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, lo), _mm_and_si128(direct, v)));
-        const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
-        __m128i row = _mm_and_si128(lead, hi);
-        __m128i rowLo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
-        __m128i rowHi = _mm_or_si128(_mm_unpackhi_epi8(row, zero), _mm_and_si128(_mm_unpackhi_epi8(direct, direct), identity));
-        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), rowLo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), rowHi);
+        StoreRowsOf(_mm_and_si128(lead, hi), direct, rowOf);
     }
 #endif
 };
