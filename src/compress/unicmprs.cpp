@@ -2,7 +2,7 @@
 // (high byte, count) and the low bytes packed two per unit; everything else stays literal.
 #include <emmintrin.h>
 
-#include "frame/frame.h"
+#include "compress/wide_reads.h"
 
 namespace {
 
@@ -10,18 +10,7 @@ constexpr unichar kMarker = 0xFFFF;
 constexpr uint32_t kMinRun = 6;
 constexpr uint32_t kMaxRun = 255;
 
-// The length scan and the wide expander loads may look past the caller's string inside the
-// same page (see PageSafe); the address checker is told so, and elsewhere they inline as usual.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)  // clang's way of saying it
-#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
-#endif
-#endif
-#ifndef ORV_NO_ASAN
-#define ORV_NO_ASAN inline
-#endif
+using orv::PageSafe;
 
 // Index of the first unit of src that is 0 (the terminator) or 0xFFFF (which compression
 // refuses): one pass for both. Aligned blocks of 32 units (one cache line, never across a page)
@@ -291,11 +280,6 @@ out:
     *outUnits = o;
     return p;
 }
-
-// A 16-byte load at p stays inside p's page (the compressed string has no known length: a load
-// may look past its terminator, never past the page; the units beyond are not used). p itself
-// must be a unit known to be in the string, or the page may be the one after it.
-inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
 
 inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
 

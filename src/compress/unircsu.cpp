@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 #include <tmmintrin.h>
 
-#include "frame/frame.h"
+#include "compress/wide_reads.h"
 
 namespace {
 
@@ -597,24 +597,9 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     return int32_t(rawSize);
 }
 
-// The terminated form has no known length: its wide loads may look past the caller's string,
-// never past the page (the bytes beyond the terminator are not used). The address checker is
-// told so; elsewhere the helpers inline as usual.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)  // clang's way of saying it
-#define ORV_NO_ASAN __attribute__((no_sanitize("address")))
-#endif
-#endif
-#ifndef ORV_NO_ASAN
-#define ORV_NO_ASAN inline
-#define ORV_NO_ASAN_OUTLINE
-#else
-#define ORV_NO_ASAN_OUTLINE ORV_NO_ASAN
-#endif
-inline bool PageSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
-inline bool BlockSafe(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 66; }
+// Wide loads of the terminated form (see wide_reads.h); a 64-byte block step reads 66 bytes.
+using orv::PageSafe;
+inline bool BlockSafe(const void* p) { return orv::WideLoadSafe(p, 66); }
 
 // Single-byte mode, sixteen bytes at a time while each is a window byte or a direct byte other
 // than 0x00 and 0x0C; needs w <= 0xFF00 so that no window byte reaches U+FFFE. Returns bytes done.

@@ -286,11 +286,6 @@ inline bool IsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 #define ORV_WIDE_LOADS 0
 #endif
 
-// Whether n bytes from p lie within p's 4 KiB page.
-inline bool WideLoadSafe(const void* p, uintptr_t n) {
-    return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - n;
-}
-
 // ---- built-in records and selection ------------------------------------------------------------
 
 constexpr int32_t kEngineRecordCount = 46;

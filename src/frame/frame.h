@@ -44,6 +44,12 @@ inline void WriteBE32(uint8_t* p, uint32_t v) {
 // A UTF-16 literal (u"...") seen as library units.
 inline const unichar* UL(const char16_t* s) { return reinterpret_cast<const unichar*>(s); }
 
+// Whether n bytes from p lie within p's 4 KiB page: a wide load there may look past a string's
+// end but cannot fault.
+inline bool WideLoadSafe(const void* p, uintptr_t n) {
+    return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - n;
+}
+
 // Scoped hold of one of the four locks; ok() tells whether the lock was taken.
 class LockGuard {
 public:
