@@ -161,8 +161,8 @@ __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __
 // U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. A group of four
 // or more within the sixteen that enters Unicode mode (q < 3, not all of one block, no
 // noncharacter among the four) is written too: the tag and its four pairs; *unicode tells.
-// Needs sixteen units in the source, 64 bytes of room, 0x80 <= w <= 0xFF80 and a window clear
-// of U+E000..U+EFFF. Returns the units done (0: none) and updates the byte count and q.
+// Needs seventeen units in the source, 64 bytes of room and a window the sixteen-unit paths
+// take (FastWindow). Returns the units done (0: none) and updates the byte count and q.
 template <bool kShuffle>
 __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o,
                                                                int32_t* bytes, bool* unicode) {
@@ -194,12 +194,15 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     }
     uint32_t end = stop ? __builtin_ctz(stop) : 16;
     // A group of four at the stop may take Unicode mode: it holds no noncharacter and not all
-    // four share a block (the quote counter is checked below).
-    bool enter = false;
-    if (end < 13 && ((four & ~odd) >> end) & 1 && !((odd >> end) & 15)) {
-        const uint32_t c = s[end];
-        enter = (((s[end + 1] ^ c) | (s[end + 2] ^ c) | (s[end + 3] ^ c)) & 0xFF80) != 0;
-    }
+    // four share a block, that is, not three units in a row share their successor's (the quote
+    // counter is checked below).
+    const __m128i blockMask = _mm_set1_epi16(int16_t(0xFF80));
+    const __m128i n0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+    const __m128i n1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 9));
+    const uint32_t same = mask(_mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(v0, n0), blockMask), _mm_setzero_si128()),
+                               _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(v1, n1), blockMask), _mm_setzero_si128()));
+    const uint32_t mixedFour = four & ~odd & ~(odd >> 1) & ~(odd >> 2) & ~(odd >> 3) & ~(same & (same >> 1) & (same >> 2));
+    bool enter = end < 13 && ((mixedFour >> end) & 1);
     if (end == 0 && !enter) return 0;
     // The quote counter. Usually a window unit comes between any two groups (the next event
     // after each group start, found by a carry through the units between, is a window unit):
@@ -246,7 +249,11 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     b1 = _mm_or_si128(_mm_and_si128(q1, tag), _mm_andnot_si128(q1, b1));
     int32_t n = 0;
     uint32_t k = 0;
-    if constexpr (kShuffle) {
+    if (!(quoted & live)) {  // single bytes only (a space and digits between ideographs)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(b0, b1));
+        n = int32_t(end);
+        k = end;
+    } else if constexpr (kShuffle) {
         // Four units at a time: their bytes spread by the pattern of quoted units among them.
         const __m128i hiMask = _mm_set1_epi16(int16_t(0xFF00));
         const __m128i x0 = _mm_or_si128(b0, _mm_and_si128(v0, hiMask));  // first byte, high byte
@@ -317,6 +324,12 @@ inline int32_t BackToUnicode(const unichar* s, uint32_t w, uint32_t* q, uint8_t*
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k + 1), Swap16(pairs));
     *q = qq;
     return int32_t(k);
+}
+
+// A window the sixteen-unit paths take: their window lanes are exact (no wrap past U+FFFF) and
+// it holds no unit of U+E000..U+EFFF.
+inline bool FastWindow(uint32_t w) {
+    return w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) && !IsWindowRange(w + 0x7F);
 }
 
 enum class Enc { Done, Incomplete, NonChar };
@@ -424,8 +437,7 @@ Enc Encoder::RunHere() {
             }
             // Quoted groups among window and direct units, and the way back into Unicode mode,
             // sixteen units at a time.
-            if (len - pos >= 16 && limit - n >= 64 && w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) &&
-                !IsWindowRange(w + 0x7F)) {
+            if (len - pos >= 17 && limit - n >= 64 && FastWindow(w)) {
                 int32_t bytes = 0;
                 if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
                     pos += done;
@@ -487,40 +499,50 @@ Enc Encoder::RunHere() {
         if (!Room(2)) return Enc::Incomplete;
         if (pos + 1 < len) {
             const uint32_t v = src[pos + 1];
-            if ((c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w))) {
-                PutWindowPair(w);
+            // Back to single-byte mode at c: in the same window when c and v both go out as
+            // single bytes there, else in c's window when v shares its block.
+            const bool back = (c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w));
+            if (back || ((c ^ v) & 0xFF80) == 0) {
                 unicodeMode = false;
-                // A space and a digit between two runs of ideographs: the single bytes and the
-                // way back into Unicode mode at once, where the rules surely take it.
-                if (len - pos >= 20 && limit - n >= 40 && w >= 0x80 && w < 0xFF80 && !IsWindowRange(w) &&
-                    !IsWindowRange(w + 0x7F)) {
-                    if (const int32_t k = BackToUnicode(src + pos, w, &q, out + n)) {
-                        n += k + 9;
-                        pos += k + 4;
-                        unicodeMode = true;
+                if (back && c < 0x80) {  // a space or a digit between runs of ideographs
+                    PutWindowPair(w);
+                    // The single bytes and the way back into Unicode mode at once, where the
+                    // rules surely take it.
+                    if (len - pos >= 20 && limit - n >= 64 && FastWindow(w)) {
+                        if (const int32_t k = w < 0xFF80 ? BackToUnicode(src + pos, w, &q, out + n) : 0) {
+                            n += k + 9;
+                            pos += k + 4;
+                            unicodeMode = true;
+                        } else {
+                            int32_t bytes = 0;
+                            if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
+                                pos += done;
+                                n += bytes;
+                            }
+                        }
+                    }
+                    continue;
+                }
+                // c in the window with a single byte next, or two units of one block (syllables
+                // between spaces): c and what follows in single-byte mode, and the way back.
+                const uint32_t own = WindowFor(c);
+                w = back ? w : own;
+                PutWindowPair(w);
+                if (len - pos >= 17 && limit - n >= 64 && FastWindow(w)) {
+                    int32_t bytes = 0;
+                    if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
+                        pos += done;
+                        n += bytes;
+                        continue;
                     }
                 }
-                continue;
-            }
-            if (((c ^ v) & 0xFF80) == 0) {
-                w = WindowFor(c);
-                PutWindowPair(w);
-                unicodeMode = false;
-                // c goes out through the new window, even where it would be a direct byte.
+                if (back) continue;
+                // c goes out through the new window.
                 if (!Room(1)) return Enc::Incomplete;
                 Put(0x80 + (c - w));
                 q = 0;
                 if (IsWindowRange(c)) sawWindowRange = true;
                 ++pos;
-                // Syllables between spaces: what follows in single-byte mode and the way back.
-                if (len - pos >= 16 && limit - n >= 64 && w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) &&
-                    !IsWindowRange(w + 0x7F)) {
-                    int32_t bytes = 0;
-                    if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
-                        pos += done;
-                        n += bytes;
-                    }
-                }
                 continue;
             }
         }

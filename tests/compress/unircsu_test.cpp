@@ -345,6 +345,45 @@ TEST(Unircsu, SameBytesAsThePlainEncoder) {
     }
 }
 
+// Ways out of Unicode mode that the sixteen-unit paths take, each inside a run of ideographs of
+// different blocks so that those paths have room on both sides, and an English tail that keeps
+// the whole within the budget (a raw form would hide the attempt): against the plain encoder.
+TEST(Unircsu, LeavingUnicodeModeAsThePlainEncoder) {
+    const Units ideographs = {0x4E00, 0x5100, 0x6200, 0x7300, 0x8400, 0x9500};
+    const Units middles[] = {
+        {'a', 0x7F, 'b'},                            // two units of block 0 whose second is DEL
+        {0x7F, 'a', 0x20},                           // DEL first
+        {' ', '1', '\n'},                            // a space and digits, straight back
+        {' ', '1', 0x4E00, 0x4E01, ' '},             // a quote group before the way back
+        {0xC774, 0xC758, ' ', 0xB77C, ' ', 0xC774},  // two syllables of one block, then a quote
+        {0xC774, 0xC758, ' ', 0xB77C, 0xB97C, ' ', 0xC911, 0xC6D0, ' ', 0xC774},  // groups, no window unit between
+        {0xFFA0, 0xFFA1, ' ', 0xFFFE},               // the window U+FF80 with a noncharacter after a space
+        {0xFFA0, 0xFFA1, ' ', 0xFFA2, 0xFFFF},       // and one after a window unit
+        {0xFFA0, 0xFFA1, ' ', 0x4E00, 0x5100, 0x6200, 0xFFFE},
+        {0xFFA0, 0xFFA1, 0x4E00, 0x5100, 0x6200, 0x7300, ' ', 0xFFFE, 0xFFA2},  // Unicode mode in U+FF80
+        {0x0430, 0x0431, 0x0001, 'a'},               // a control in the stretch
+        {0x0430, 0x0431, ' ', 0xE123, 0x0432},       // a unit that defines a window
+        {0x3041, 0x3042, 0x4E00, 0x4E01, 0x4E02, 0x4E03},  // kana's own window, then four of one block
+    };
+    for (size_t m = 0; m < std::size(middles); ++m) {
+        for (size_t lead = 4; lead <= 6; ++lead) {
+            Units text(ideographs.begin(), ideographs.begin() + lead);
+            text.insert(text.end(), middles[m].begin(), middles[m].end());
+            for (int k = 0; k < 5; ++k) text.insert(text.end(), ideographs.begin(), ideographs.end());
+            for (int k = 0; k < 80; ++k) text.push_back(unichar('a' + k % 26));
+            for (int32_t size : {int32_t(4 * text.size() + 8), int32_t(2 * text.size() + 1), int32_t(text.size())}) {
+                RefResult ref = ReferenceCompress(text, size);
+                if (size > int32_t(2 * text.size() + 1)) ASSERT_NE(int32_t(2 * text.size() + 1), ref.result) << m;
+                Bytes out;
+                int errAt = -9;
+                ASSERT_EQ(ref.result, Compress(text, size, &out, &errAt)) << "case " << m << " lead " << lead;
+                if (ref.result >= 0) ASSERT_EQ(ref.bytes, out) << "case " << m << " lead " << lead;
+                else ASSERT_EQ(ref.errAt, errAt) << "case " << m << " lead " << lead;
+            }
+        }
+    }
+}
+
 // Random streams, heavy in tags, window definitions and zero bytes, each in a buffer of exactly
 // its size: every result is one of the stated ones, errPos lies inside the stream, the counted
 // expander never writes more than dstSize - 1 units, and the terminated reader stays inside.
