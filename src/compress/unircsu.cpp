@@ -600,6 +600,13 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     dst[0] = kUnicode;
     uint8_t* o = dst + 1;
     int32_t i = 0;
+    // The units the attempt encoded are no noncharacters: those go out without the test.
+    for (; i + 16 <= e.pos; i += 16, o += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), Swap16(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), Swap16(b));
+    }
     for (; i + 8 <= srcLen; i += 8, o += 16) {
         const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7FFD))))
