@@ -30,11 +30,12 @@ inline uint32_t WindowFor(uint32_t c) {
 }
 
 
-// The byte shuffle (SSSE3) packs and spreads units in a few steps; the paths built on it are
-// taken only where the processor has it, the others are plain SSE2.
+// The byte shuffle (SSSE3) packs and spreads units in a few steps, and the bit count counts
+// quote groups; the paths built on them are taken only where the processor has both, the others
+// are plain SSE2.
 const bool kHaveShuffle = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 }();
 
 // ---- eight or sixteen units at a time (SSE2) -------------------------------------------------
@@ -142,6 +143,8 @@ __attribute__((target("ssse3"), always_inline)) inline int32_t SpreadGroup(__m12
     return kSpread.length[m];
 }
 
+inline uint32_t Bits16(uint32_t m) { return uint32_t(__builtin_popcount(m)); }
+
 // The whole groups of four among the first `end` units (SSSE3); returns the bytes written.
 __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __m128i y, uint32_t quoted, uint32_t end,
                                                       uint8_t* o) {
@@ -204,22 +207,31 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     const uint32_t mixedFour = four & ~odd & ~(odd >> 1) & ~(odd >> 2) & ~(odd >> 3) & ~(same & (same >> 1) & (same >> 2));
     bool enter = end < 13 && ((mixedFour >> end) & 1);
     if (end == 0 && !enter) return 0;
-    // The quote counter. Usually a window unit comes between any two groups (the next event
+    // The quote counter: each group counts one, each window unit sets it to 0, and a group met
+    // at 3 stops the stretch. Usually a window unit comes between any two groups (the next event
     // after each group start, found by a carry through the units between, is a window unit):
-    // then it never reaches 3. Otherwise group by group.
+    // then it never reaches 3. Otherwise, when the groups before the first window unit take it
+    // at most to 3 and at most three groups follow that unit, none is met at 3, and the counter
+    // ends as the number of groups after the last window unit (or q and all groups, without
+    // one). Otherwise group by group.
     const uint32_t starts = quoted & ~(quoted << 1);
     const uint32_t live = (uint32_t(1) << end) - 1;
     const uint32_t groups = starts & live;
-    const uint32_t events = groups | (win & live);
+    const uint32_t wins = win & live;
+    const uint32_t events = groups | wins;
     uint32_t qq = *q;
     const uint32_t first = groups & (0 - groups);
+    const uint32_t beforeWin = groups & ((wins & (0 - wins)) - 1);
     if (!groups) {
-        if (win & live) qq = 0;
+        if (wins) qq = 0;
     } else if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups) && (qq < 3 || (win & (first - 1)))) {
         const uint32_t last = uint32_t(1) << (31 - __builtin_clz(groups));
         if (win & (first - 1)) qq = 0;
         qq = groups == first ? qq + 1 : 1;
-        if (win & live & ~(last - 1)) qq = 0;
+        if (wins & ~(last - 1)) qq = 0;
+    } else if (Bits16(beforeWin) + qq <= 3 && Bits16(groups & ~beforeWin) <= 3) {
+        const uint32_t upToLastWin = (uint32_t(2) << (31 - __builtin_clz(wins | 1))) - 1;
+        qq = wins ? Bits16(groups & ~upToLastWin) : qq + Bits16(groups);
     } else {
         uint32_t from = 0;
         for (uint32_t m = groups; m; m &= m - 1) {
@@ -286,9 +298,17 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     return int32_t(end);
 }
 
+// The body built for processors with the shuffle and the bit count, and the plain one.
+__attribute__((target("ssse3,popcnt"), noinline)) int32_t EncodeMixedShuffle(const unichar* s, uint32_t w, uint32_t* q,
+                                                                             uint8_t* o, int32_t* bytes, bool* unicode) {
+    return EncodeMixedBody<true>(s, w, q, o, bytes, unicode);
+}
+__attribute__((noinline)) int32_t EncodeMixedPlain(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o, int32_t* bytes,
+                                                   bool* unicode) {
+    return EncodeMixedBody<false>(s, w, q, o, bytes, unicode);
+}
 inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o, int32_t* bytes, bool* unicode) {
-    return kHaveShuffle ? EncodeMixedBody<true>(s, w, q, o, bytes, unicode)
-                        : EncodeMixedBody<false>(s, w, q, o, bytes, unicode);
+    return kHaveShuffle ? EncodeMixedShuffle(s, w, q, o, bytes, unicode) : EncodeMixedPlain(s, w, q, o, bytes, unicode);
 }
 
 // Single-byte mode from s, just left: when the units at s are window or direct units up to one
@@ -537,7 +557,7 @@ Enc Encoder::RunHere() {
                     }
                 }
                 if (back) continue;
-                // c goes out through the new window.
+                // c goes out through the new window, even where it would be a direct byte.
                 if (!Room(1)) return Enc::Incomplete;
                 Put(0x80 + (c - w));
                 q = 0;
