@@ -261,7 +261,7 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     b1 = _mm_or_si128(_mm_and_si128(q1, tag), _mm_andnot_si128(q1, b1));
     int32_t n = 0;
     uint32_t k = 0;
-    if (!(quoted & live)) {  // single bytes only (a space and digits between ideographs)
+    if (!(quoted & ((uint32_t(1) << end) - 1))) {  // single bytes only (a space and digits between ideographs)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(b0, b1));
         n = int32_t(end);
         k = end;
