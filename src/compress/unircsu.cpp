@@ -2,6 +2,7 @@
 // two-byte Unicode mode, and back. Counted and NUL-terminated forms.
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#include <immintrin.h>
 
 #include "compress/wide_reads.h"
 
@@ -106,6 +107,44 @@ inline int32_t EncodePairs8(const unichar* s, int32_t max, uint32_t w, uint8_t* 
         }
     }
     return i;
+}
+
+// Wide registers (AVX2), where the processor has them, take the pairs of Unicode mode sixteen
+// at a time.
+const bool kHaveWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Unsigned 16-bit x < k, as Below16.
+__attribute__((target("avx2"), always_inline)) inline __m256i Below16Wide(__m256i x, int k) {
+    return _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(k - 0x8000)), _mm256_xor_si256(x, _mm256_set1_epi16(-0x8000)));
+}
+
+// EncodePairs8 sixteen units a step, the rest eight at a time. Reads s[i + 16]: `max` leaves one
+// unit after.
+__attribute__((target("avx2"), noinline)) int32_t EncodePairs16(const unichar* s, int32_t max, uint32_t w, uint8_t* o) {
+    const __m256i wv = _mm256_set1_epi16(int16_t(w));
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    int32_t i = 0;
+    for (; i + 16 <= max; i += 16) {
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1));
+        const __m256i lu = _mm256_or_si256(Below16Wide(u, 0x7F), Below16Wide(_mm256_sub_epi16(u, wv), 0x80));
+        const __m256i lv = _mm256_or_si256(Below16Wide(v, 0x7F), Below16Wide(_mm256_sub_epi16(v, wv), 0x80));
+        __m256i bad = _mm256_and_si256(lu, lv);
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_xor_si256(u, v),
+                                                                       _mm256_set1_epi16(int16_t(0xFF80))),
+                                                      _mm256_setzero_si256()));
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(0xF000))),
+                                                      _mm256_set1_epi16(int16_t(0xE000))));
+        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
+                                                      _mm256_set1_epi16(0x7FFD)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), _mm256_shuffle_epi8(u, swap));
+        if (const uint32_t m = uint32_t(_mm256_movemask_epi8(bad))) return i + int32_t(__builtin_ctz(m) / 2);
+    }
+    return i + EncodePairs8(s + i, max - i, w, o + 2 * i);
 }
 
 // For each pattern of quoted units among four: the shuffles that spread their bytes (the first
@@ -509,7 +548,8 @@ Enc Encoder::RunHere() {
         // Unicode mode.
         if (w <= 0xFF80) {
             const int32_t units = (limit - n) / 2 < len - 1 - pos ? (limit - n) / 2 : len - 1 - pos;
-            const int32_t done = EncodePairs8(src + pos, units, w, out + n);
+            const int32_t done =
+                kHaveWide ? EncodePairs16(src + pos, units, w, out + n) : EncodePairs8(src + pos, units, w, out + n);
             pos += done;
             n += 2 * done;
             if (pos == len) break;
