@@ -121,12 +121,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Below16Wide(__m256
     return _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(k - 0x8000)), _mm256_xor_si256(x, _mm256_set1_epi16(-0x8000)));
 }
 
+// The two bytes of each unit swapped, as Swap16.
+__attribute__((target("avx2"), always_inline)) inline __m256i Swap16Wide(__m256i x) {
+    return _mm256_shuffle_epi8(x, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                                   1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+}
+
 // EncodePairs8 sixteen units a step, the rest eight at a time. Reads s[i + 16]: `max` leaves one
 // unit after.
 __attribute__((target("avx2"), noinline)) int32_t EncodePairs16(const unichar* s, int32_t max, uint32_t w, uint8_t* o) {
     const __m256i wv = _mm256_set1_epi16(int16_t(w));
-    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
-                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     int32_t i = 0;
     for (; i + 16 <= max; i += 16) {
         const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -141,7 +145,7 @@ __attribute__((target("avx2"), noinline)) int32_t EncodePairs16(const unichar* s
                                                       _mm256_set1_epi16(int16_t(0xE000))));
         bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
                                                       _mm256_set1_epi16(0x7FFD)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), _mm256_shuffle_epi8(u, swap));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), Swap16Wide(u));
         if (const uint32_t m = uint32_t(_mm256_movemask_epi8(bad))) return i + int32_t(__builtin_ctz(m) / 2);
     }
     return i + EncodePairs8(s + i, max - i, w, o + 2 * i);
@@ -760,6 +764,24 @@ ORV_NO_ASAN int32_t DecodePairs8(const uint8_t* p, int32_t maxPairs, unichar* o)
     return i;
 }
 
+// DecodePairs8 sixteen pairs a step (AVX2), the rest eight at a time.
+template <bool kTerminated>
+__attribute__((target("avx2"), noinline)) ORV_NO_ASAN int32_t DecodePairs16(const uint8_t* p, int32_t maxPairs,
+                                                                           unichar* o) {
+    int32_t i = 0;
+    for (; i + 16 <= maxPairs && (!kTerminated || orv::WideLoadSafe(p + 2 * i, 32)); i += 16) {
+        const __m256i u = Swap16Wide(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2 * i)));
+        __m256i bad = _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(0xF000))),
+                                         _mm256_set1_epi16(int16_t(0xE000)));
+        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
+                                                      _mm256_set1_epi16(0x7FFD)));
+        if (kTerminated) bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(u, _mm256_setzero_si256()));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), u);
+        if (const uint32_t m = uint32_t(_mm256_movemask_epi8(bad))) return i + int32_t(__builtin_ctz(m) / 2);
+    }
+    return i + DecodePairs8<kTerminated>(p + 2 * i, maxPairs - i, o + i);
+}
+
 // Byte classes of single-byte mode, for the counted and the terminated form (where 0x00 ends).
 constexpr uint8_t kClassWindow = 0, kClassDirect = 1, kClassQuote = 2, kClassOther = 3;
 constexpr auto kByteClass = [] {
@@ -1103,7 +1125,9 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
         for (;;) {
             if ((kTerminated || end - p >= 16) && (p[0] & 0xF0) != 0xE0) {
                 const int32_t pairs = kTerminated ? room - o : int32_t(end - p) / 2;
-                const int32_t done = DecodePairs8<kTerminated>(p, pairs < room - o ? pairs : room - o, dst + o);
+                const int32_t most = pairs < room - o ? pairs : room - o;
+                const int32_t done = kHaveWide ? DecodePairs16<kTerminated>(p, most, dst + o)
+                                               : DecodePairs8<kTerminated>(p, most, dst + o);
                 p += 2 * done;
                 o += done;
             }
