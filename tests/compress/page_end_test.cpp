@@ -21,14 +21,15 @@ Units Repeat(const std::u16string& word, size_t units) {
     return t;
 }
 
-// Texts on the fast paths (one-block words, long runs, kana with kanji, ASCII, a long gap at the
-// end) and generated ones.
+// Texts on the fast paths (one-block words, long runs, kana with kanji, ideographs in Unicode
+// mode, ASCII, a long gap at the end) and generated ones.
 std::vector<Units> Texts(bool rcsu) {
     std::vector<Units> t = {
         Repeat(u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437 ", 300),
         Repeat(u"\u03B7 \u03B2\u03B9\u03B2\u03BB\u03B9\u03BF\u03B8\u03AE\u03BA\u03B7, ", 300),
         Repeat(u"\u3053\u306E\u6587\u5B57\u30B3\u30FC\u30C9\u306E\u9593\u3067", 300),
         Repeat(u"\uAC00\uB098 \uB2E4\uB77C\uB9C8 ", 300),
+        Repeat(u"\u8FD9\u4E2A\u7A0B\u5E8F\u5E93\u5728\u5B57\u7B26\u96C6\u4E4B\u95F4\u8F6C\u6362 1\n", 300),
         Repeat(u"The library converts text. ", 300),
         Units(300, 0x4E00),
     };
