@@ -295,8 +295,9 @@ inline uint32_t Choose(bool cond, uint32_t a, uint32_t b) {
 #endif
 }
 
-// code below 0x80 (a direct byte, or 0) ? code : v, as a conditional move.
-inline uint32_t DirectOr(uint32_t code, uint32_t v) {
+// code below 0x80 (a direct byte, or 0) ? code : v, as a conditional move (the wide-load loops
+// use it; builds without them do not).
+[[maybe_unused]] inline uint32_t DirectOr(uint32_t code, uint32_t v) {
 #if defined(__x86_64__) && defined(__GNUC__)
     asm("cmpl $0x80, %1\n\tcmovbl %1, %0" : "+r"(v) : "r"(code) : "cc");
     return v;
