@@ -127,27 +127,30 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Swap16Wide(__m256i
                                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
 }
 
+// Sixteen units of Unicode mode as EncodePairs8 takes them: writes their pairs and returns the
+// mask (two bits a unit) of those that cannot go out as plain pairs. Reads s[16].
+__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStop16(const unichar* s, __m256i wv, uint8_t* o) {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
+    const __m256i lu = _mm256_or_si256(Below16Wide(u, 0x7F), Below16Wide(_mm256_sub_epi16(u, wv), 0x80));
+    const __m256i lv = _mm256_or_si256(Below16Wide(v, 0x7F), Below16Wide(_mm256_sub_epi16(v, wv), 0x80));
+    __m256i bad = _mm256_and_si256(lu, lv);
+    bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_xor_si256(u, v), _mm256_set1_epi16(int16_t(0xFF80))),
+                                                  _mm256_setzero_si256()));
+    bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(0xF000))),
+                                                  _mm256_set1_epi16(int16_t(0xE000))));
+    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)), _mm256_set1_epi16(0x7FFD)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), Swap16Wide(u));
+    return uint32_t(_mm256_movemask_epi8(bad));
+}
+
 // EncodePairs8 sixteen units a step, the rest eight at a time. Reads s[i + 16]: `max` leaves one
 // unit after.
 __attribute__((target("avx2"), noinline)) int32_t EncodePairs16(const unichar* s, int32_t max, uint32_t w, uint8_t* o) {
     const __m256i wv = _mm256_set1_epi16(int16_t(w));
     int32_t i = 0;
-    for (; i + 16 <= max; i += 16) {
-        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1));
-        const __m256i lu = _mm256_or_si256(Below16Wide(u, 0x7F), Below16Wide(_mm256_sub_epi16(u, wv), 0x80));
-        const __m256i lv = _mm256_or_si256(Below16Wide(v, 0x7F), Below16Wide(_mm256_sub_epi16(v, wv), 0x80));
-        __m256i bad = _mm256_and_si256(lu, lv);
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_xor_si256(u, v),
-                                                                       _mm256_set1_epi16(int16_t(0xFF80))),
-                                                      _mm256_setzero_si256()));
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(0xF000))),
-                                                      _mm256_set1_epi16(int16_t(0xE000))));
-        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
-                                                      _mm256_set1_epi16(0x7FFD)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), Swap16Wide(u));
-        if (const uint32_t m = uint32_t(_mm256_movemask_epi8(bad))) return i + int32_t(__builtin_ctz(m) / 2);
-    }
+    for (; i + 16 <= max; i += 16)
+        if (const uint32_t m = PairsStop16(s + i, wv, o + 2 * i)) return i + int32_t(__builtin_ctz(m) / 2);
     return i + EncodePairs8(s + i, max - i, w, o + 2 * i);
 }
 
@@ -199,16 +202,133 @@ __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __
     return n;
 }
 
+// What the sixteen units of a stretch in single-byte mode are, a bit per unit.
+struct StretchMasks {
+    uint32_t win;     // in the window
+    uint32_t one;     // a byte each: window and direct units
+    uint32_t odd;     // units that end a stretch: other controls, U+E000..U+EFFF, noncharacters
+    uint32_t quoted;  // units that are quoted or go out as pairs (noncharacters too)
+    uint32_t same;    // units in the 128-block of their successor
+};
+
+// How far a stretch goes: the units written in single-byte mode, whether a group of four then
+// enters Unicode mode, and the quote counter after them. Nothing when end is 0 and enter false.
+struct StretchPlan {
+    uint32_t end;
+    bool enter;
+    uint32_t q;
+};
+
 // Single-byte mode, a mixture of window or direct units and groups of up to three units that
 // are quoted (the other script of the text has no window of its own: kanji among kana, or
-// syllables between spaces), and the way back into Unicode mode at a group of four. Classifies
-// sixteen units at once and encodes up to the first that needs more: a longer group that stays
-// in single-byte mode, a fourth group without a window unit between, a control, a unit of
-// U+E000..U+EFFF, a noncharacter, or a group that may go on past the sixteen. A group of four
-// or more within the sixteen that enters Unicode mode (q < 3, not all of one block, no
-// noncharacter among the four) is written too: the tag and its four pairs; *unicode tells.
-// Needs seventeen units in the source, 64 bytes of room and a window the sixteen-unit paths
-// take (FastWindow). Returns the units done (0: none) and updates the byte count and q.
+// syllables between spaces), and the way back into Unicode mode at a group of four. From the
+// classes of sixteen units, finds how far they can be encoded: up to the first that needs more
+// (a longer group that stays in single-byte mode, a fourth group without a window unit between,
+// a control, a unit of U+E000..U+EFFF, a noncharacter, or a group that may go on past the
+// sixteen), and whether a group of four or more within the sixteen enters Unicode mode (q < 3,
+// not all of one block, no noncharacter among the four).
+__attribute__((always_inline)) inline StretchPlan PlanStretch(const StretchMasks& m, uint32_t q) {
+    const uint32_t win = m.win, odd = m.odd, quoted = m.quoted, same = m.same;
+    // Where to stop: the first odd unit, the first group of four or more, a group reaching the end.
+    const uint32_t four = quoted & (quoted >> 1) & (quoted >> 2) & (quoted >> 3);
+    uint32_t stop = odd | four;
+    if (quoted & 0x8000) {  // the last group starts after the last unit not quoted
+        const uint32_t rest = ~quoted & 0x7FFF;
+        stop |= rest ? uint32_t(1) << (32 - __builtin_clz(rest)) : 1;
+    }
+    uint32_t end = stop ? __builtin_ctz(stop) : 16;
+    // A group of four at the stop may take Unicode mode: it holds no noncharacter and not all
+    // four share a block, that is, not three units in a row share their successor's (the quote
+    // counter is checked below).
+    const uint32_t mixedFour = four & ~odd & ~(odd >> 1) & ~(odd >> 2) & ~(odd >> 3) & ~(same & (same >> 1) & (same >> 2));
+    bool enter = end < 13 && ((mixedFour >> end) & 1);
+    if (end == 0 && !enter) return {0, false, q};
+    // The quote counter: each group counts one, each window unit sets it to 0, and a group met
+    // at 3 stops the stretch. Usually a window unit comes between any two groups (the next event
+    // after each group start, found by a carry through the units between, is a window unit):
+    // then it never reaches 3. Otherwise, when the groups before the first window unit take it
+    // at most to 3 and at most three groups follow that unit, none is met at 3, and the counter
+    // ends as the number of groups after the last window unit (or q and all groups, without
+    // one). Otherwise group by group.
+    const uint32_t starts = quoted & ~(quoted << 1);
+    const uint32_t live = (uint32_t(1) << end) - 1;
+    const uint32_t groups = starts & live;
+    const uint32_t wins = win & live;
+    const uint32_t events = groups | wins;
+    uint32_t qq = q;
+    const uint32_t first = groups & (0 - groups);
+    const uint32_t beforeWin = groups & ((wins & (0 - wins)) - 1);
+    if (!groups) {
+        if (wins) qq = 0;
+    } else if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups) && (qq < 3 || (win & (first - 1)))) {
+        const uint32_t last = uint32_t(1) << (31 - __builtin_clz(groups));
+        if (win & (first - 1)) qq = 0;
+        qq = groups == first ? qq + 1 : 1;
+        if (wins & ~(last - 1)) qq = 0;
+    } else if (Bits16(beforeWin) + qq <= 3 && Bits16(groups & ~beforeWin) <= 3) {
+        const uint32_t upToLastWin = (uint32_t(2) << (31 - __builtin_clz(wins | 1))) - 1;
+        qq = wins ? Bits16(groups & ~upToLastWin) : qq + Bits16(groups);
+    } else {
+        uint32_t from = 0;
+        for (uint32_t g = groups; g; g &= g - 1) {
+            const uint32_t r = __builtin_ctz(g);
+            if (win & ((uint32_t(1) << r) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+            if (qq >= 3) {
+                end = r;
+                enter = false;
+                break;
+            }
+            ++qq;
+            from = r;
+        }
+        if (end == 0) return {0, false, q};
+        if (win & ((uint32_t(1) << end) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
+    }
+    enter &= qq < 3;
+    if (end == 0 && !enter) return {0, false, q};
+    return {end, enter, qq};
+}
+
+// The first bytes and high bytes of the units (x0, x1) and their low bytes (y), which the
+// spreading of quoted groups takes.
+inline void SpreadInputs(__m128i b0, __m128i b1, __m128i v0, __m128i v1, __m128i* x0, __m128i* x1, __m128i* y) {
+    const __m128i hiMask = _mm_set1_epi16(int16_t(0xFF00));
+    *x0 = _mm_or_si128(b0, _mm_and_si128(v0, hiMask));
+    *x1 = _mm_or_si128(b1, _mm_and_si128(v1, hiMask));
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    *y = _mm_packus_epi16(_mm_and_si128(v0, lowBytes), _mm_and_si128(v1, lowBytes));
+}
+
+// The end of a stretch the plan found, after its first k units (n bytes) were written: the
+// units up to `end` one by one and the entering group. b0, b1 hold the first byte of each unit
+// (the quote tag, the window byte or the unit itself). Returns the bytes written in all.
+__attribute__((always_inline)) inline int32_t FinishStretch(const unichar* s, __m128i b0, __m128i b1, uint32_t quoted,
+                                                            uint32_t end, bool enter, uint32_t k, int32_t n,
+                                                            uint8_t* o) {
+    if (k < end) {
+        alignas(16) uint8_t first[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_packus_epi16(b0, b1));
+        for (; k < end; ++k) {  // three bytes each, of which a quote keeps all
+            const uint32_t u = s[k];
+            o[n] = first[k];
+            o[n + 1] = uint8_t(u >> 8);
+            o[n + 2] = uint8_t(u);
+            n += 1 + 2 * int32_t((quoted >> k) & 1);
+        }
+    }
+    if (enter) {  // the tag and four pairs
+        o[n] = kUnicode;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n + 1),
+                         Swap16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + end))));
+        n += 9;
+    }
+    return n;
+}
+
+// A stretch of sixteen units in single-byte mode, classified eight at a time: writes what
+// PlanStretch finds, the tag and four pairs too where a group enters Unicode mode (*unicode
+// tells). Needs seventeen units in the source, 64 bytes of room and a window the sixteen-unit
+// paths take (FastWindow). Returns the units done (0: none) and updates the byte count and q.
 template <bool kShuffle>
 __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o,
                                                                int32_t* bytes, bool* unicode) {
@@ -226,75 +346,20 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     const __m128i nc0 = _mm_cmpgt_epi16(_mm_xor_si128(v0, bias), top);
     const __m128i nc1 = _mm_cmpgt_epi16(_mm_xor_si128(v1, bias), top);
     const auto mask = [](__m128i a, __m128i b) { return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b))); };
-    const uint32_t win = mask(win0, win1);
-    const uint32_t one = win | mask(dir0, dir1);  // a byte each
-    const uint32_t odd = mask(_mm_or_si128(_mm_andnot_si128(dir0, low0), _mm_or_si128(pua0, nc0)),
-                              _mm_or_si128(_mm_andnot_si128(dir1, low1), _mm_or_si128(pua1, nc1)));
-    const uint32_t quoted = ~(one | mask(low0, low1) | mask(pua0, pua1)) & 0xFFFF;  // noncharacters too
-    // Where to stop: the first odd unit, the first group of four or more, a group reaching the end.
-    const uint32_t four = quoted & (quoted >> 1) & (quoted >> 2) & (quoted >> 3);
-    uint32_t stop = odd | four;
-    if (quoted & 0x8000) {  // the last group starts after the last unit not quoted
-        const uint32_t rest = ~quoted & 0x7FFF;
-        stop |= rest ? uint32_t(1) << (32 - __builtin_clz(rest)) : 1;
-    }
-    uint32_t end = stop ? __builtin_ctz(stop) : 16;
-    // A group of four at the stop may take Unicode mode: it holds no noncharacter and not all
-    // four share a block, that is, not three units in a row share their successor's (the quote
-    // counter is checked below).
+    StretchMasks m;
+    m.win = mask(win0, win1);
+    m.one = m.win | mask(dir0, dir1);
+    m.odd = mask(_mm_or_si128(_mm_andnot_si128(dir0, low0), _mm_or_si128(pua0, nc0)),
+                 _mm_or_si128(_mm_andnot_si128(dir1, low1), _mm_or_si128(pua1, nc1)));
+    m.quoted = ~(m.one | mask(low0, low1) | mask(pua0, pua1)) & 0xFFFF;
     const __m128i blockMask = _mm_set1_epi16(int16_t(0xFF80));
     const __m128i n0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
     const __m128i n1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 9));
-    const uint32_t same = mask(_mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(v0, n0), blockMask), _mm_setzero_si128()),
-                               _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(v1, n1), blockMask), _mm_setzero_si128()));
-    const uint32_t mixedFour = four & ~odd & ~(odd >> 1) & ~(odd >> 2) & ~(odd >> 3) & ~(same & (same >> 1) & (same >> 2));
-    bool enter = end < 13 && ((mixedFour >> end) & 1);
-    if (end == 0 && !enter) return 0;
-    // The quote counter: each group counts one, each window unit sets it to 0, and a group met
-    // at 3 stops the stretch. Usually a window unit comes between any two groups (the next event
-    // after each group start, found by a carry through the units between, is a window unit):
-    // then it never reaches 3. Otherwise, when the groups before the first window unit take it
-    // at most to 3 and at most three groups follow that unit, none is met at 3, and the counter
-    // ends as the number of groups after the last window unit (or q and all groups, without
-    // one). Otherwise group by group.
-    const uint32_t starts = quoted & ~(quoted << 1);
-    const uint32_t live = (uint32_t(1) << end) - 1;
-    const uint32_t groups = starts & live;
-    const uint32_t wins = win & live;
-    const uint32_t events = groups | wins;
-    uint32_t qq = *q;
-    const uint32_t first = groups & (0 - groups);
-    const uint32_t beforeWin = groups & ((wins & (0 - wins)) - 1);
-    if (!groups) {
-        if (wins) qq = 0;
-    } else if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups) && (qq < 3 || (win & (first - 1)))) {
-        const uint32_t last = uint32_t(1) << (31 - __builtin_clz(groups));
-        if (win & (first - 1)) qq = 0;
-        qq = groups == first ? qq + 1 : 1;
-        if (wins & ~(last - 1)) qq = 0;
-    } else if (Bits16(beforeWin) + qq <= 3 && Bits16(groups & ~beforeWin) <= 3) {
-        const uint32_t upToLastWin = (uint32_t(2) << (31 - __builtin_clz(wins | 1))) - 1;
-        qq = wins ? Bits16(groups & ~upToLastWin) : qq + Bits16(groups);
-    } else {
-        uint32_t from = 0;
-        for (uint32_t m = groups; m; m &= m - 1) {
-            const uint32_t r = __builtin_ctz(m);
-            if (win & ((uint32_t(1) << r) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
-            if (qq >= 3) {
-                end = r;
-                enter = false;
-                break;
-            }
-            ++qq;
-            from = r;
-        }
-        if (end == 0) return 0;
-        if (win & ((uint32_t(1) << end) - 1) & ~((uint32_t(1) << from) - 1)) qq = 0;
-    }
-    enter &= qq < 3;
-    if (end == 0 && !enter) return 0;
-    *q = qq;
-    // The first byte of each unit: the quote tag, the window byte or the unit itself.
+    m.same = mask(_mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(v0, n0), blockMask), _mm_setzero_si128()),
+                  _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(v1, n1), blockMask), _mm_setzero_si128()));
+    const StretchPlan plan = PlanStretch(m, *q);
+    if (plan.end == 0 && !plan.enter) return 0;
+    *q = plan.q;
     const __m128i tag = _mm_set1_epi16(kQuote);
     const __m128i q0 = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(win0, dir0), _mm_or_si128(low0, pua0)), _mm_set1_epi16(-1));
     const __m128i q1 = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(win1, dir1), _mm_or_si128(low1, pua1)), _mm_set1_epi16(-1));
@@ -304,41 +369,88 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     b1 = _mm_or_si128(_mm_and_si128(q1, tag), _mm_andnot_si128(q1, b1));
     int32_t n = 0;
     uint32_t k = 0;
-    if (!(quoted & ((uint32_t(1) << end) - 1))) {  // single bytes only (a space and digits between ideographs)
+    if (!(m.quoted & ((uint32_t(1) << plan.end) - 1))) {  // single bytes only (a space and digits between ideographs)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(b0, b1));
-        n = int32_t(end);
-        k = end;
-    } else if constexpr (kShuffle) {
-        // Four units at a time: their bytes spread by the pattern of quoted units among them.
-        const __m128i hiMask = _mm_set1_epi16(int16_t(0xFF00));
-        const __m128i x0 = _mm_or_si128(b0, _mm_and_si128(v0, hiMask));  // first byte, high byte
-        const __m128i x1 = _mm_or_si128(b1, _mm_and_si128(v1, hiMask));
-        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-        const __m128i y = _mm_packus_epi16(_mm_and_si128(v0, lowBytes), _mm_and_si128(v1, lowBytes));
-        n = SpreadGroups(x0, x1, y, quoted, end, o);
-        k = end & ~3u;
+        n = int32_t(plan.end);
+        k = plan.end;
+    } else if constexpr (kShuffle) {  // four units at a time, their bytes spread by the pattern of quoted ones
+        __m128i x0, x1, y;
+        SpreadInputs(b0, b1, v0, v1, &x0, &x1, &y);
+        n = SpreadGroups(x0, x1, y, m.quoted, plan.end, o);
+        k = plan.end & ~3u;
     }
-    if (k < end) {
-        alignas(16) uint8_t first[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_packus_epi16(b0, b1));
-        for (; k < end; ++k) {  // three bytes each, of which a quote keeps all
-            const uint32_t u = s[k];
-            o[n] = first[k];
-            o[n + 1] = uint8_t(u >> 8);
-            o[n + 2] = uint8_t(u);
-            n += 1 + 2 * int32_t((quoted >> k) & 1);
+    *bytes = FinishStretch(s, b0, b1, m.quoted, plan.end, plan.enter, k, n, o);
+    *unicode = plan.enter;
+    return int32_t(plan.end + (plan.enter ? 4 : 0));
+}
+
+// Lanes equal to k; lanes with no bit of k.
+__attribute__((target("avx2"), always_inline)) inline __m256i Is16(__m256i x, int16_t k) {
+    return _mm256_cmpeq_epi16(x, _mm256_set1_epi16(k));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i NoneOf16(__m256i x, int16_t k) {
+    return _mm256_cmpeq_epi16(_mm256_and_si256(x, _mm256_set1_epi16(k)), _mm256_setzero_si256());
+}
+// Two lane masks packed to bytes and put in order: a bit a lane, the first in the low half.
+__attribute__((target("avx2"), always_inline)) inline uint32_t Masks16(__m256i a, __m256i b) {
+    return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
+}
+
+// EncodeMixedBody with the sixteen units in one wide register (AVX2); the result in registers.
+struct Stretch {
+    int32_t units;  // 0: none
+    int32_t bytes;
+    uint32_t q;
+    bool unicode;
+};
+__attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const unichar* s, uint32_t w,
+                                                                                     uint32_t q, uint8_t* o) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i win = NoneOf16(_mm256_sub_epi16(v, _mm256_set1_epi16(int16_t(w))), int16_t(0xFF80));
+    const __m256i low = NoneOf16(v, int16_t(0xFF80));
+    const __m256i ctl = NoneOf16(v, int16_t(0xFFE0));
+    const __m256i direct = _mm256_or_si256(Is16(v, 0x0A), _mm256_or_si256(Is16(v, 0x0D), Is16(v, 0x09)));
+    const __m256i pua = Is16(_mm256_and_si256(v, _mm256_set1_epi16(int16_t(0xF000))), int16_t(0xE000));
+    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl), _mm256_or_si256(pua, Is16(_mm256_or_si256(v, _mm256_set1_epi16(1)), -1)));
+    const __m256i quoted = _mm256_andnot_si256(_mm256_or_si256(win, _mm256_or_si256(low, pua)), _mm256_set1_epi16(-1));
+    const __m256i same = NoneOf16(_mm256_xor_si256(v, next), int16_t(0xFF80));
+    const uint32_t winLow = Masks16(win, low), oddSame = Masks16(odd, same);
+    StretchMasks m;
+    m.win = winLow & 0xFFFF;
+    m.odd = oddSame & 0xFFFF;
+    m.same = oddSame >> 16;
+    m.one = m.win | ((winLow >> 16) & ~m.odd);
+    m.quoted = Masks16(quoted, zero) & 0xFFFF;
+    const StretchPlan plan = PlanStretch(m, q);
+    if (plan.end == 0 && !plan.enter) return {0, 0, q, false};
+    __m256i b = _mm256_blendv_epi8(v, _mm256_add_epi16(v, _mm256_set1_epi16(int16_t(0x80 - w))), win);
+    b = _mm256_blendv_epi8(b, _mm256_set1_epi16(kQuote), quoted);
+    // The groups of four that hold units of the stretch spread, each after the bytes of the one
+    // before, the units past the end as single bytes; then the tag and four pairs, counted where
+    // the stretch enters Unicode mode. What lies past the stretch is scratch, within 64 bytes.
+    __m128i x0, x1, y;
+    SpreadInputs(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1), _mm256_castsi256_si128(v),
+                 _mm256_extracti128_si256(v, 1), &x0, &x1, &y);
+    const uint32_t end = plan.end;
+    const uint32_t spread = m.quoted & ((uint32_t(1) << end) - 1);
+    if (end > 0) {
+        int32_t at = SpreadGroup(x0, y, spread & 15, o);
+        if (end > 4) {
+            at += SpreadGroup(_mm_srli_si128(x0, 8), _mm_srli_si128(y, 4), (spread >> 4) & 15, o + at);
+            if (end > 8) {
+                at += SpreadGroup(x1, _mm_srli_si128(y, 8), (spread >> 8) & 15, o + at);
+                if (end > 12) SpreadGroup(_mm_srli_si128(x1, 8), _mm_srli_si128(y, 12), spread >> 12, o + at);
+            }
         }
     }
-    if (enter) {  // the tag and four pairs
-        o[n] = kUnicode;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n + 1),
-                         Swap16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + end))));
-        n += 9;
-        end += 4;
-    }
-    *unicode = enter;
-    *bytes = n;
-    return int32_t(end);
+    int32_t bytes = int32_t(end + 2 * Bits16(spread));
+    o[bytes] = kUnicode;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + bytes + 1),
+                     Swap16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + end))));
+    bytes += plan.enter ? 9 : 0;
+    return {int32_t(plan.end + (plan.enter ? 4 : 0)), bytes, plan.q, plan.enter};
 }
 
 // The body built for processors with the shuffle and the bit count, and the plain one.
@@ -359,7 +471,7 @@ inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t*
 // block, and q < 3), writes their bytes, the tag and the four pairs and returns how many single
 // bytes there are; otherwise 0. Needs 20 units in the source, 40 bytes of room and a window as
 // EncodeBytes8 needs it, clear of U+E000..U+EFFF.
-inline int32_t BackToUnicode(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o) {
+__attribute__((always_inline)) inline int32_t BackToUnicode(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o) {
     const __m128i wv = _mm_set1_epi16(int16_t(w));
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
@@ -393,6 +505,72 @@ inline int32_t BackToUnicode(const unichar* s, uint32_t w, uint32_t* q, uint8_t*
 // it holds no unit of U+E000..U+EFFF.
 inline bool FastWindow(uint32_t w) {
     return w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) && !IsWindowRange(w + 0x7F);
+}
+
+// Unicode mode and single-byte stretches in turn, where the text keeps switching between them
+// (syllables or ideographs with spaces, quotes and window units between): the pairs sixteen at
+// a time, the way out of Unicode mode and the stretch after it, with the state in registers
+// (AVX2). Starts in Unicode mode at st->pos in a window FastWindow takes; returns true when it
+// stops in Unicode mode, false in single-byte mode. Stops where the source or the budget gets
+// near its end and at anything the general loop handles.
+struct Cycles {
+    int32_t pos, n;
+    uint32_t w, q;
+};
+const bool kHaveCycles = kHaveWide && kHaveShuffle;
+__attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar* src, int32_t len, uint8_t* out,
+                                                                   int32_t limit, Cycles* st) {
+    int32_t pos = st->pos, n = st->n;
+    uint32_t w = st->w, q = st->q;
+    bool unicode = true;
+    while (len - pos >= 64 && limit - n >= 128) {
+        const int32_t units = (limit - n) / 2 < len - 1 - pos ? (limit - n) / 2 : len - 1 - pos;
+        const unichar* s = src + pos;
+        uint8_t* o = out + n;
+        const __m256i wv = _mm256_set1_epi16(int16_t(w));
+        int32_t i = 0;
+        uint32_t bad = 0;
+        for (; i + 16 <= units; i += 16)
+            if ((bad = PairsStop16(s + i, wv, o + 2 * i))) break;
+        if (!bad) {  // the general loop takes the end of the run
+            pos += i;
+            n += 2 * i;
+            break;
+        }
+        i += int32_t(__builtin_ctz(bad) / 2);
+        pos += i;
+        n += 2 * i;
+        if (len - pos < 20 || limit - n < 70) break;
+        // Out of Unicode mode at c: in the same window when c and its successor both go out as
+        // single bytes there, else (they share a block) in c's window.
+        const uint32_t c = src[pos], v = src[pos + 1];
+        if (IsNonChar(c) || IsWindowRange(c)) break;
+        const bool back = (c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w));
+        const uint32_t own = WindowFor(c);
+        if (!back && (c < 0x80 || !FastWindow(own))) break;
+        w = back ? w : own;
+        out[n] = uint8_t(0xE0 | (w >> 12));
+        out[n + 1] = uint8_t(w >> 4);
+        n += 2;
+        // A space or a digit between runs of ideographs, where the rules surely take the way back.
+        if (back && c < 0x80 && w < 0xFF80) {
+            if (const int32_t k = BackToUnicode(src + pos, w, &q, out + n)) {
+                n += k + 9;
+                pos += k + 4;
+                continue;
+            }
+        }
+        unicode = false;
+        const Stretch r = EncodeMixedWide(src + pos, w, q, out + n);
+        if (!r.units) break;
+        pos += r.units;
+        n += r.bytes;
+        q = r.q;
+        if (!r.unicode) break;
+        unicode = true;
+    }
+    *st = Cycles{pos, n, w, q};
+    return unicode;
 }
 
 enum class Enc { Done, Incomplete, NonChar };
@@ -550,6 +728,15 @@ Enc Encoder::RunHere() {
         }
 
         // Unicode mode.
+        if (kHaveCycles && len - pos >= 64 && limit - n >= 128 && FastWindow(w)) {
+            Cycles st{pos, n, w, q};
+            unicodeMode = EncodeCycles(src, len, out, limit, &st);
+            pos = st.pos;
+            n = st.n;
+            w = st.w;
+            q = st.q;
+            if (!unicodeMode) continue;
+        }
         if (w <= 0xFF80) {
             const int32_t units = (limit - n) / 2 < len - 1 - pos ? (limit - n) / 2 : len - 1 - pos;
             const int32_t done =

@@ -37,6 +37,14 @@ std::vector<Units> Texts(bool rcsu) {
     Units tail = t[0];
     for (unichar i = 0; i < 40; ++i) tail.push_back(i & 1 ? unichar(0x4E00 + i) : unichar(0x430 + i));
     t.push_back(tail);
+    // Runs of Unicode mode of many lengths between a space and a digit, so that a run can end
+    // anywhere near the budget.
+    Units runs;
+    for (unichar k = 0; runs.size() < 600; ++k) {
+        for (unichar i = 0; i < 40 + 7 * k % 33; ++i) runs.push_back(unichar(0x4E00 + 0x80 * i + k));
+        runs.insert(runs.end(), {' ', '1', '\n'});
+    }
+    t.push_back(runs);
     for (uint32_t seed = 0; seed < 8; ++seed) t.push_back(compresstest::MakeText(seed + 77, 300, false, !rcsu));
     return t;
 }
@@ -124,6 +132,25 @@ TEST(PageEnds, RcsuStreamsAndSources) {
                 return unircsu_dataExpand(d, n, s, m, e);
             });
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Destinations that end at the guard, at every size up to past the raw form's: the wide stores
+// of the compressor (scratch past the bytes written included) stay inside `dstSize`, and the
+// results and bytes are those of an ordinary buffer.
+TEST(PageEnds, RcsuDestinations) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (const Units& text : Texts(true)) {
+        const int32_t n = int32_t(text.size());
+        for (int32_t size = 1; size <= 2 * n + 4; ++size) {
+            Bytes ref(static_cast<size_t>(size));
+            const int32_t r = unircsu_dataCompress(ref.data(), size, text.data(), n, nullptr);
+            const Bytes junk(size_t(size), 0x55);
+            uint8_t* dst = static_cast<uint8_t*>(page.Place(junk.data(), junk.size()));
+            ASSERT_EQ(r, unircsu_dataCompress(dst, size, text.data(), n, nullptr)) << size;
+            if (r > 0) ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, dst)) << size;
         }
     }
 }
