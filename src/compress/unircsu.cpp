@@ -116,10 +116,6 @@ const bool kHaveWide = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// Unsigned 16-bit x < k, as Below16.
-__attribute__((target("avx2"), always_inline)) inline __m256i Below16Wide(__m256i x, int k) {
-    return _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(k - 0x8000)), _mm256_xor_si256(x, _mm256_set1_epi16(-0x8000)));
-}
 
 // The two bytes of each unit swapped, as Swap16.
 __attribute__((target("avx2"), always_inline)) inline __m256i Swap16Wide(__m256i x) {
@@ -127,19 +123,24 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Swap16Wide(__m256i
                                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
 }
 
+// Lanes equal in a and b; lanes below 1 << k.
+__attribute__((target("avx2"), always_inline)) inline __m256i Is16(__m256i a, __m256i b) { return _mm256_cmpeq_epi16(a, b); }
+__attribute__((target("avx2"), always_inline)) inline __m256i Under16(__m256i x, int k) {
+    return _mm256_cmpeq_epi16(_mm256_srli_epi16(x, k), _mm256_setzero_si256());
+}
+
 // Sixteen units of Unicode mode as EncodePairs8 takes them: writes their pairs and returns the
 // mask (two bits a unit) of those that cannot go out as plain pairs. Reads s[16].
 __attribute__((target("avx2"), always_inline)) inline uint32_t PairsStop16(const unichar* s, __m256i wv, uint8_t* o) {
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
-    const __m256i lu = _mm256_or_si256(Below16Wide(u, 0x7F), Below16Wide(_mm256_sub_epi16(u, wv), 0x80));
-    const __m256i lv = _mm256_or_si256(Below16Wide(v, 0x7F), Below16Wide(_mm256_sub_epi16(v, wv), 0x80));
+    const __m256i below7F = _mm256_set1_epi16(0x7E), top = _mm256_set1_epi16(int16_t(0xFFFE));
+    const __m256i lu = _mm256_or_si256(Is16(_mm256_min_epu16(u, below7F), u), Under16(_mm256_sub_epi16(u, wv), 7));
+    const __m256i lv = _mm256_or_si256(Is16(_mm256_min_epu16(v, below7F), v), Under16(_mm256_sub_epi16(v, wv), 7));
     __m256i bad = _mm256_and_si256(lu, lv);
-    bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_xor_si256(u, v), _mm256_set1_epi16(int16_t(0xFF80))),
-                                                  _mm256_setzero_si256()));
-    bad = _mm256_or_si256(bad, _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(0xF000))),
-                                                  _mm256_set1_epi16(int16_t(0xE000))));
-    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)), _mm256_set1_epi16(0x7FFD)));
+    bad = _mm256_or_si256(bad, Under16(_mm256_xor_si256(u, v), 7));
+    bad = _mm256_or_si256(bad, Is16(_mm256_srli_epi16(u, 12), _mm256_set1_epi16(0x0E)));
+    bad = _mm256_or_si256(bad, Is16(_mm256_max_epu16(u, top), u));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), Swap16Wide(u));
     return uint32_t(_mm256_movemask_epi8(bad));
 }
@@ -152,6 +153,19 @@ __attribute__((target("avx2"), noinline)) int32_t EncodePairs16(const unichar* s
     for (; i + 16 <= max; i += 16)
         if (const uint32_t m = PairsStop16(s + i, wv, o + 2 * i)) return i + int32_t(__builtin_ctz(m) / 2);
     return i + EncodePairs8(s + i, max - i, w, o + 2 * i);
+}
+
+// The units of s as pairs, high byte first, 32 at a time; returns the units done (a multiple of
+// 32, at most n).
+__attribute__((target("avx2"), noinline)) int32_t SwapPairsWide(const unichar* s, int32_t n, uint8_t* o) {
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), Swap16Wide(a));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i + 32), Swap16Wide(b));
+    }
+    return i;
 }
 
 // For each pattern of quoted units among four: the shuffles that spread their bytes (the first
@@ -258,8 +272,10 @@ __attribute__((always_inline)) inline StretchPlan PlanStretch(const StretchMasks
     uint32_t qq = q;
     const uint32_t first = groups & (0 - groups);
     const uint32_t beforeWin = groups & ((wins & (0 - wins)) - 1);
-    if (!groups) {
-        if (wins) qq = 0;
+    const uint32_t count = Bits16(groups);
+    if (count + q <= 3) {  // no group can meet it at 3
+        const uint32_t upToLastWin = (uint32_t(2) << (31 - __builtin_clz(wins | 1))) - 1;
+        qq = wins ? Bits16(groups & ~upToLastWin) : q + count;
     } else if (!((((~events) & 0xFFFF) + (groups << 1)) & events & groups) && (qq < 3 || (win & (first - 1)))) {
         const uint32_t last = uint32_t(1) << (31 - __builtin_clz(groups));
         if (win & (first - 1)) qq = 0;
@@ -384,13 +400,6 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     return int32_t(plan.end + (plan.enter ? 4 : 0));
 }
 
-// Lanes equal to k; lanes with no bit of k.
-__attribute__((target("avx2"), always_inline)) inline __m256i Is16(__m256i x, int16_t k) {
-    return _mm256_cmpeq_epi16(x, _mm256_set1_epi16(k));
-}
-__attribute__((target("avx2"), always_inline)) inline __m256i NoneOf16(__m256i x, int16_t k) {
-    return _mm256_cmpeq_epi16(_mm256_and_si256(x, _mm256_set1_epi16(k)), _mm256_setzero_si256());
-}
 // Two lane masks packed to bytes and put in order: a bit a lane, the first in the low half.
 __attribute__((target("avx2"), always_inline)) inline uint32_t Masks16(__m256i a, __m256i b) {
     return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
@@ -408,14 +417,16 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixed
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i win = NoneOf16(_mm256_sub_epi16(v, _mm256_set1_epi16(int16_t(w))), int16_t(0xFF80));
-    const __m256i low = NoneOf16(v, int16_t(0xFF80));
-    const __m256i ctl = NoneOf16(v, int16_t(0xFFE0));
-    const __m256i direct = _mm256_or_si256(Is16(v, 0x0A), _mm256_or_si256(Is16(v, 0x0D), Is16(v, 0x09)));
-    const __m256i pua = Is16(_mm256_and_si256(v, _mm256_set1_epi16(int16_t(0xF000))), int16_t(0xE000));
-    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl), _mm256_or_si256(pua, Is16(_mm256_or_si256(v, _mm256_set1_epi16(1)), -1)));
-    const __m256i quoted = _mm256_andnot_si256(_mm256_or_si256(win, _mm256_or_si256(low, pua)), _mm256_set1_epi16(-1));
-    const __m256i same = NoneOf16(_mm256_xor_si256(v, next), int16_t(0xFF80));
+    const __m256i win = Under16(_mm256_sub_epi16(v, _mm256_set1_epi16(int16_t(w))), 7);
+    const __m256i low = Under16(v, 7);
+    const __m256i ctl = Under16(v, 5);
+    const __m256i direct = _mm256_or_si256(Is16(v, _mm256_set1_epi16(0x0A)),
+                                           _mm256_or_si256(Is16(v, _mm256_set1_epi16(0x0D)), Is16(v, _mm256_set1_epi16(0x09))));
+    const __m256i pua = Is16(_mm256_srli_epi16(v, 12), _mm256_set1_epi16(0x0E));
+    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl),
+                                        _mm256_or_si256(pua, Is16(_mm256_max_epu16(v, _mm256_set1_epi16(int16_t(0xFFFE))), v)));
+    const __m256i quoted = _mm256_andnot_si256(_mm256_or_si256(win, _mm256_or_si256(low, pua)), Is16(v, v));
+    const __m256i same = Under16(_mm256_xor_si256(v, next), 7);
     const uint32_t winLow = Masks16(win, low), oddSame = Masks16(odd, same);
     StretchMasks m;
     m.win = winLow & 0xFFFF;
@@ -546,7 +557,8 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         const uint32_t c = src[pos], v = src[pos + 1];
         if (IsNonChar(c) || IsWindowRange(c)) break;
         const bool back = (c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w));
-        const uint32_t own = WindowFor(c);
+        // The scripts with a base of their own (WindowFor) lie below U+3200 or from U+FF00.
+        const uint32_t own = c - 0x3200 < 0xFF00 - 0x3200 ? c & 0xFF80 : WindowFor(c);
         if (!back && (c < 0x80 || !FastWindow(own))) break;
         w = back ? w : own;
         out[n] = uint8_t(0xE0 | (w >> 12));
@@ -852,6 +864,10 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     uint8_t* o = dst + 1;
     int32_t i = 0;
     // The units the attempt encoded are no noncharacters: those go out without the test.
+    if (kHaveWide) {
+        i = SwapPairsWide(src, e.pos, o);
+        o += 2 * i;
+    }
     for (; i + 16 <= e.pos; i += 16, o += 32) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
