@@ -219,7 +219,6 @@ __attribute__((target("ssse3"))) int32_t SpreadGroups(__m128i x0, __m128i x1, __
 // What the sixteen units of a stretch in single-byte mode are, a bit per unit.
 struct StretchMasks {
     uint32_t win;     // in the window
-    uint32_t one;     // a byte each: window and direct units
     uint32_t odd;     // units that end a stretch: other controls, U+E000..U+EFFF, noncharacters
     uint32_t quoted;  // units that are quoted or go out as pairs (noncharacters too)
     uint32_t same;    // units in the 128-block of their successor
@@ -364,10 +363,10 @@ __attribute__((always_inline)) inline int32_t EncodeMixedBody(const unichar* s, 
     const auto mask = [](__m128i a, __m128i b) { return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b))); };
     StretchMasks m;
     m.win = mask(win0, win1);
-    m.one = m.win | mask(dir0, dir1);
+    const uint32_t one = m.win | mask(dir0, dir1);  // a byte each
     m.odd = mask(_mm_or_si128(_mm_andnot_si128(dir0, low0), _mm_or_si128(pua0, nc0)),
                  _mm_or_si128(_mm_andnot_si128(dir1, low1), _mm_or_si128(pua1, nc1)));
-    m.quoted = ~(m.one | mask(low0, low1) | mask(pua0, pua1)) & 0xFFFF;
+    m.quoted = ~(one | mask(low0, low1) | mask(pua0, pua1)) & 0xFFFF;
     const __m128i blockMask = _mm_set1_epi16(int16_t(0xFF80));
     const __m128i n0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
     const __m128i n1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 9));
@@ -416,7 +415,6 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixed
                                                                                      uint32_t q, uint8_t* o) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i win = Under16(_mm256_sub_epi16(v, _mm256_set1_epi16(int16_t(w))), 7);
     const __m256i low = Under16(v, 7);
     const __m256i ctl = Under16(v, 5);
@@ -427,13 +425,12 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixed
                                         _mm256_or_si256(pua, Is16(_mm256_max_epu16(v, _mm256_set1_epi16(int16_t(0xFFFE))), v)));
     const __m256i quoted = _mm256_andnot_si256(_mm256_or_si256(win, _mm256_or_si256(low, pua)), Is16(v, v));
     const __m256i same = Under16(_mm256_xor_si256(v, next), 7);
-    const uint32_t winLow = Masks16(win, low), oddSame = Masks16(odd, same);
+    const uint32_t winOdd = Masks16(win, odd), sameQuoted = Masks16(same, quoted);
     StretchMasks m;
-    m.win = winLow & 0xFFFF;
-    m.odd = oddSame & 0xFFFF;
-    m.same = oddSame >> 16;
-    m.one = m.win | ((winLow >> 16) & ~m.odd);
-    m.quoted = Masks16(quoted, zero) & 0xFFFF;
+    m.win = winOdd & 0xFFFF;
+    m.odd = winOdd >> 16;
+    m.same = sameQuoted & 0xFFFF;
+    m.quoted = sameQuoted >> 16;
     const StretchPlan plan = PlanStretch(m, q);
     if (plan.end == 0 && !plan.enter) return {0, 0, q, false};
     __m256i b = _mm256_blendv_epi8(v, _mm256_add_epi16(v, _mm256_set1_epi16(int16_t(0x80 - w))), win);
