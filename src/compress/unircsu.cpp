@@ -129,9 +129,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Under16(__m256i x,
     return _mm256_cmpeq_epi16(_mm256_srli_epi16(x, k), _mm256_setzero_si256());
 }
 
-// Sixteen units of Unicode mode as EncodePairs8 takes them: writes their pairs and returns the
-// mask (two bits a unit) of those that cannot go out as plain pairs. Reads s[16].
-__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStop16(const unichar* s, __m256i wv, uint8_t* o) {
+// Sixteen units of Unicode mode as EncodePairs8 takes them: the mask (two bits a unit) of those
+// that cannot go out as plain pairs. Reads s[16].
+__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStops16(const unichar* s, __m256i wv) {
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
     const __m256i below7F = _mm256_set1_epi16(0x7E), top = _mm256_set1_epi16(int16_t(0xFFFE));
@@ -141,8 +141,18 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t PairsStop16(const
     bad = _mm256_or_si256(bad, Under16(_mm256_xor_si256(u, v), 7));
     bad = _mm256_or_si256(bad, Is16(_mm256_srli_epi16(u, 12), _mm256_set1_epi16(0x0E)));
     bad = _mm256_or_si256(bad, Is16(_mm256_max_epu16(u, top), u));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), Swap16Wide(u));
     return uint32_t(_mm256_movemask_epi8(bad));
+}
+
+// The pairs of sixteen units, written (32 bytes).
+__attribute__((target("avx2"), always_inline)) inline void StorePairs16(const unichar* s, uint8_t* o) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), Swap16Wide(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s))));
+}
+
+// Both: writes the pairs and returns the mask.
+__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStop16(const unichar* s, __m256i wv, uint8_t* o) {
+    StorePairs16(s, o);
+    return PairsStops16(s, wv);
 }
 
 // EncodePairs8 sixteen units a step, the rest eight at a time. Reads s[i + 16]: `max` leaves one
@@ -531,21 +541,31 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
     int32_t pos = st->pos, n = st->n;
     uint32_t w = st->w, q = st->q;
     bool unicode = true;
+    // Where the run from pos stops, two bits a unit, when the stretch before it found that out:
+    // the run then needs no loads before its end is known.
+    uint64_t ahead = 0;
     while (len - pos >= 64 && limit - n >= 128) {
         const int32_t units = (limit - n) / 2 < len - 1 - pos ? (limit - n) / 2 : len - 1 - pos;
         const unichar* s = src + pos;
         uint8_t* o = out + n;
-        const __m256i wv = _mm256_set1_epi16(int16_t(w));
         int32_t i = 0;
-        uint32_t bad = 0;
-        for (; i + 16 <= units; i += 16)
-            if ((bad = PairsStop16(s + i, wv, o + 2 * i))) break;
-        if (!bad) {  // the general loop takes the end of the run
-            pos += i;
-            n += 2 * i;
-            break;
+        if (ahead) {  // within 32 units, so within `units`
+            StorePairs16(s, o);
+            StorePairs16(s + 16, o + 32);
+            i = int32_t(__builtin_ctzll(ahead) / 2);
+            ahead = 0;
+        } else {
+            const __m256i wv = _mm256_set1_epi16(int16_t(w));
+            uint32_t bad = 0;
+            for (; i + 16 <= units; i += 16)
+                if ((bad = PairsStop16(s + i, wv, o + 2 * i))) break;
+            if (!bad) {  // the general loop takes the end of the run
+                pos += i;
+                n += 2 * i;
+                break;
+            }
+            i += int32_t(__builtin_ctz(bad) / 2);
         }
-        i += int32_t(__builtin_ctz(bad) / 2);
         pos += i;
         n += 2 * i;
         if (len - pos < 20 || limit - n < 70) break;
@@ -561,11 +581,20 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         out[n] = uint8_t(0xE0 | (w >> 12));
         out[n + 1] = uint8_t(w >> 4);
         n += 2;
+        // The stops of Unicode mode over the next 32 units in this window, for the run that may
+        // follow: the units past the stretch move to the low bits (the rest are not known). Only
+        // where runs are short (syllables between spaces); long ones would not stop in them.
+        uint64_t stops = 0;
+        if (i < 32 && len - pos >= 33) {
+            const __m256i wv = _mm256_set1_epi16(int16_t(w));
+            stops = PairsStops16(src + pos, wv) | uint64_t(PairsStops16(src + pos + 16, wv)) << 32;
+        }
         // A space or a digit between runs of ideographs, where the rules surely take the way back.
         if (back && c < 0x80 && w < 0xFF80) {
             if (const int32_t k = BackToUnicode(src + pos, w, &q, out + n)) {
                 n += k + 9;
                 pos += k + 4;
+                ahead = k + 4 < 32 ? stops >> (2 * (k + 4)) : 0;
                 continue;
             }
         }
@@ -577,6 +606,7 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         q = r.q;
         if (!r.unicode) break;
         unicode = true;
+        ahead = r.units < 32 ? stops >> (2 * r.units) : 0;
     }
     *st = Cycles{pos, n, w, q};
     return unicode;
