@@ -45,6 +45,17 @@ std::vector<Units> Texts(bool rcsu) {
         runs.insert(runs.end(), {' ', '1', '\n'});
     }
     t.push_back(runs);
+    // Runs of 48 to 55 units, each left at a pair of one block for a stretch of quoted syllables
+    // between spaces and window units: stretches that write many bytes, at every room near the
+    // budget.
+    Units stretches;
+    for (unichar k = 0; stretches.size() < 600; ++k) {
+        for (unichar i = 0; i < 48 + k % 8; ++i) stretches.push_back(unichar(0x4E00 + 0x80 * i + k));
+        const unichar b = unichar(0xAC00 + 0x80 * (k % 8));
+        stretches.insert(stretches.end(), {b, unichar(b + 1), 0xB100, ' ', 0xB580, unichar(b + 2), 0xBA00, ' ', 0xBE80,
+                                           unichar(b + 3), 0xC300});
+    }
+    t.push_back(stretches);
     for (uint32_t seed = 0; seed < 8; ++seed) t.push_back(compresstest::MakeText(seed + 77, 300, false, !rcsu));
     return t;
 }
