@@ -19,9 +19,15 @@ constexpr bool IsDirect(uint32_t c) {
 inline bool InWindow(uint32_t c, uint32_t w) { return c - w < 0x80; }
 inline bool IsWindowRange(uint32_t c) { return (c & 0xF000) == 0xE000; }
 inline bool IsNonChar(uint32_t c) { return c >= 0xFFFE; }
+// Unicode mode goes back to the same window at c when c and its successor v both go out as
+// single bytes there.
+inline bool BothSingleBytes(uint32_t c, uint32_t v, uint32_t w) {
+    return (c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w));
+}
 
 // The window base chosen for a unit: a few scripts straddle a 128-block and get their own base.
 inline uint32_t WindowFor(uint32_t c) {
+    if (c - 0x3200 < 0xFF00 - 0x3200) return c & 0xFF80;  // the scripts with a base of their own lie outside
     if (c >= 0x0530 && c <= 0x058F) return 0x0530;
     if (c >= 0x0F40 && c <= 0x0FBF) return 0x0F40;
     if (c >= 0x3040 && c <= 0x309F) return 0x3040;
@@ -170,10 +176,8 @@ __attribute__((target("avx2"), noinline)) int32_t EncodePairs16(const unichar* s
 __attribute__((target("avx2"), noinline)) int32_t SwapPairsWide(const unichar* s, int32_t n, uint8_t* o) {
     int32_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), Swap16Wide(a));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i + 32), Swap16Wide(b));
+        StorePairs16(s + i, o + 2 * i);
+        StorePairs16(s + i + 16, o + 2 * i + 32);
     }
     return i;
 }
@@ -573,9 +577,8 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         // single bytes there, else (they share a block) in c's window.
         const uint32_t c = src[pos], v = src[pos + 1];
         if (IsNonChar(c) || IsWindowRange(c)) break;
-        const bool back = (c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w));
-        // The scripts with a base of their own (WindowFor) lie below U+3200 or from U+FF00.
-        const uint32_t own = c - 0x3200 < 0xFF00 - 0x3200 ? c & 0xFF80 : WindowFor(c);
+        const bool back = BothSingleBytes(c, v, w);
+        const uint32_t own = WindowFor(c);
         if (!back && (c < 0x80 || !FastWindow(own))) break;
         w = back ? w : own;
         out[n] = uint8_t(0xE0 | (w >> 12));
@@ -634,6 +637,17 @@ struct Encoder {
         out[n] = uint8_t(0xE0 | (b >> 12));
         out[n + 1] = uint8_t(b >> 4);
         n += 2;
+    }
+
+    // The sixteen-unit stretch at pos, where the source, the room and the window allow it;
+    // true when it encoded some units.
+    bool Mixed16(uint32_t w, uint32_t* q, bool* unicode) {
+        if (len - pos < 17 || limit - n < 64 || !FastWindow(w)) return false;
+        int32_t bytes = 0;
+        const int32_t done = EncodeMixed16(src + pos, w, q, out + n, &bytes, unicode);
+        pos += done;
+        n += bytes;
+        return done != 0;
     }
 
     Enc Run();
@@ -717,14 +731,7 @@ Enc Encoder::RunHere() {
             }
             // Quoted groups among window and direct units, and the way back into Unicode mode,
             // sixteen units at a time.
-            if (len - pos >= 17 && limit - n >= 64 && FastWindow(w)) {
-                int32_t bytes = 0;
-                if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
-                    pos += done;
-                    n += bytes;
-                    continue;
-                }
-            }
+            if (Mixed16(w, &q, &unicodeMode)) continue;
             // Look ahead at most three units that could not go out as single bytes.
             int32_t look = 0;
             bool sameBlock = true;
@@ -791,7 +798,7 @@ Enc Encoder::RunHere() {
             const uint32_t v = src[pos + 1];
             // Back to single-byte mode at c: in the same window when c and v both go out as
             // single bytes there, else in c's window when v shares its block.
-            const bool back = (c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w));
+            const bool back = BothSingleBytes(c, v, w);
             if (back || ((c ^ v) & 0xFF80) == 0) {
                 unicodeMode = false;
                 if (back && c < 0x80) {  // a space or a digit between runs of ideographs
@@ -804,11 +811,7 @@ Enc Encoder::RunHere() {
                             pos += k + 4;
                             unicodeMode = true;
                         } else {
-                            int32_t bytes = 0;
-                            if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
-                                pos += done;
-                                n += bytes;
-                            }
+                            Mixed16(w, &q, &unicodeMode);
                         }
                     }
                     continue;
@@ -818,15 +821,7 @@ Enc Encoder::RunHere() {
                 const uint32_t own = WindowFor(c);
                 w = back ? w : own;
                 PutWindowPair(w);
-                if (len - pos >= 17 && limit - n >= 64 && FastWindow(w)) {
-                    int32_t bytes = 0;
-                    if (const int32_t done = EncodeMixed16(src + pos, w, &q, out + n, &bytes, &unicodeMode)) {
-                        pos += done;
-                        n += bytes;
-                        continue;
-                    }
-                }
-                if (back) continue;
+                if (Mixed16(w, &q, &unicodeMode) || back) continue;
                 // c goes out through the new window, even where it would be a direct byte.
                 if (!Room(1)) return Enc::Incomplete;
                 Put(0x80 + (c - w));
