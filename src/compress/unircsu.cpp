@@ -425,6 +425,8 @@ struct Stretch {
     uint32_t q;
     bool unicode;
 };
+// Without kWrite it only counts the bytes.
+template <bool kWrite>
 __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const unichar* s, uint32_t w,
                                                                                      uint32_t q, uint8_t* o) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
@@ -447,6 +449,10 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixed
     m.quoted = sameQuoted >> 16;
     const StretchPlan plan = PlanStretch(m, q);
     if (plan.end == 0 && !plan.enter) return {0, 0, q, false};
+    const uint32_t end = plan.end;
+    const uint32_t spread = m.quoted & ((uint32_t(1) << end) - 1);
+    int32_t bytes = int32_t(end + 2 * Bits16(spread));
+    if constexpr (!kWrite) return {int32_t(end + (plan.enter ? 4 : 0)), bytes + (plan.enter ? 9 : 0), plan.q, plan.enter};
     __m256i b = _mm256_blendv_epi8(v, _mm256_add_epi16(v, _mm256_set1_epi16(int16_t(0x80 - w))), win);
     b = _mm256_blendv_epi8(b, _mm256_set1_epi16(kQuote), quoted);
     // The groups of four that hold units of the stretch spread, each after the bytes of the one
@@ -455,8 +461,6 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixed
     __m128i x0, x1, y;
     SpreadInputs(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1), _mm256_castsi256_si128(v),
                  _mm256_extracti128_si256(v, 1), &x0, &x1, &y);
-    const uint32_t end = plan.end;
-    const uint32_t spread = m.quoted & ((uint32_t(1) << end) - 1);
     if (end > 0) {
         int32_t at = SpreadGroup(x0, y, spread & 15, o);
         if (end > 4) {
@@ -467,7 +471,6 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixed
             }
         }
     }
-    int32_t bytes = int32_t(end + 2 * Bits16(spread));
     o[bytes] = kUnicode;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o + bytes + 1),
                      Swap16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + end))));
@@ -492,7 +495,8 @@ inline int32_t EncodeMixed16(const unichar* s, uint32_t w, uint32_t* q, uint8_t*
 // that enters Unicode mode again (three more after it that go out as pairs, not all of its
 // block, and q < 3), writes their bytes, the tag and the four pairs and returns how many single
 // bytes there are; otherwise 0. Needs 20 units in the source, 40 bytes of room and a window as
-// EncodeBytes8 needs it, clear of U+E000..U+EFFF.
+// EncodeBytes8 needs it, clear of U+E000..U+EFFF. Without kWrite it writes nothing.
+template <bool kWrite = true>
 __attribute__((always_inline)) inline int32_t BackToUnicode(const unichar* s, uint32_t w, uint32_t* q, uint8_t* o) {
     const __m128i wv = _mm_set1_epi16(int16_t(w));
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -512,6 +516,8 @@ __attribute__((always_inline)) inline int32_t BackToUnicode(const unichar* s, ui
         sameBlock &= ((v ^ c) & 0xFF80) == 0;
     }
     if (sameBlock) return 0;
+    *q = qq;
+    if constexpr (!kWrite) return int32_t(k);
     const __m128i off = _mm_set1_epi16(int16_t(0x80 - w));
     const __m128i b0 = _mm_or_si128(_mm_and_si128(win0, _mm_add_epi16(v0, off)), _mm_andnot_si128(win0, v0));
     const __m128i b1 = _mm_or_si128(_mm_and_si128(win1, _mm_add_epi16(v1, off)), _mm_andnot_si128(win1, v1));
@@ -519,7 +525,6 @@ __attribute__((always_inline)) inline int32_t BackToUnicode(const unichar* s, ui
     o[k] = kUnicode;
     const __m128i pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k + 1), Swap16(pairs));
-    *q = qq;
     return int32_t(k);
 }
 
@@ -529,17 +534,27 @@ inline bool FastWindow(uint32_t w) {
     return w >= 0x80 && w <= 0xFF80 && !IsWindowRange(w) && !IsWindowRange(w + 0x7F);
 }
 
+// Text that goes out at more than two bytes a unit (syllables between spaces, each word quoted or
+// in a window of its own) ends in the raw form, and then the bytes of the attempt are thrown
+// away. Where the raw form is allowed and the attempt has run ahead of two bytes a unit, the
+// cycle loop runs without writing; should the attempt end complete after all, it is run again
+// from the state it was in when the loop first did so, writing everything.
+constexpr int32_t kDeferLead = 8;  // bytes over two a unit before the loop stops writing
+
 // Unicode mode and single-byte stretches in turn, where the text keeps switching between them
 // (syllables or ideographs with spaces, quotes and window units between): the pairs sixteen at
 // a time, the way out of Unicode mode and the stretch after it, with the state in registers
 // (AVX2). Starts in Unicode mode at st->pos in a window FastWindow takes; returns true when it
 // stops in Unicode mode, false in single-byte mode. Stops where the source or the budget gets
-// near its end and at anything the general loop handles.
+// near its end and at anything the general loop handles; with kWatch also after the first stretch
+// that leaves the bytes more than kDeferLead over two a unit. Without kWrite it finds the same
+// way through the source and the same byte counts but writes nothing.
 struct Cycles {
     int32_t pos, n;
     uint32_t w, q;
 };
 const bool kHaveCycles = kHaveWide && kHaveShuffle;
+template <bool kWrite, bool kWatch>
 __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar* src, int32_t len, uint8_t* out,
                                                                    int32_t limit, Cycles* st) {
     int32_t pos = st->pos, n = st->n;
@@ -554,15 +569,17 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         uint8_t* o = out + n;
         int32_t i = 0;
         if (ahead) {  // within 32 units, so within `units`
-            StorePairs16(s, o);
-            StorePairs16(s + 16, o + 32);
+            if constexpr (kWrite) {
+                StorePairs16(s, o);
+                StorePairs16(s + 16, o + 32);
+            }
             i = int32_t(__builtin_ctzll(ahead) / 2);
             ahead = 0;
         } else {
             const __m256i wv = _mm256_set1_epi16(int16_t(w));
             uint32_t bad = 0;
             for (; i + 16 <= units; i += 16)
-                if ((bad = PairsStop16(s + i, wv, o + 2 * i))) break;
+                if ((bad = kWrite ? PairsStop16(s + i, wv, o + 2 * i) : PairsStops16(s + i, wv))) break;
             if (!bad) {  // the general loop takes the end of the run
                 pos += i;
                 n += 2 * i;
@@ -581,8 +598,10 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         const uint32_t own = WindowFor(c);
         if (!back && (c < 0x80 || !FastWindow(own))) break;
         w = back ? w : own;
-        out[n] = uint8_t(0xE0 | (w >> 12));
-        out[n + 1] = uint8_t(w >> 4);
+        if constexpr (kWrite) {
+            out[n] = uint8_t(0xE0 | (w >> 12));
+            out[n + 1] = uint8_t(w >> 4);
+        }
         n += 2;
         // The stops of Unicode mode over the next 32 units in this window, for the run that may
         // follow: the units past the stretch move to the low bits (the rest are not known). Only
@@ -594,7 +613,7 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         }
         // A space or a digit between runs of ideographs, where the rules surely take the way back.
         if (back && c < 0x80 && w < 0xFF80) {
-            if (const int32_t k = BackToUnicode(src + pos, w, &q, out + n)) {
+            if (const int32_t k = BackToUnicode<kWrite>(src + pos, w, &q, out + n)) {
                 n += k + 9;
                 pos += k + 4;
                 ahead = k + 4 < 32 ? stops >> (2 * (k + 4)) : 0;
@@ -602,13 +621,14 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
             }
         }
         unicode = false;
-        const Stretch r = EncodeMixedWide(src + pos, w, q, out + n);
+        const Stretch r = EncodeMixedWide<kWrite>(src + pos, w, q, out + n);
         if (!r.units) break;
         pos += r.units;
         n += r.bytes;
         q = r.q;
         if (!r.unicode) break;
         unicode = true;
+        if (kWatch && n - 2 * pos > kDeferLead) break;
         ahead = r.units < 32 ? stops >> (2 * r.units) : 0;
     }
     *st = Cycles{pos, n, w, q};
@@ -625,6 +645,12 @@ struct Encoder {
     int32_t len;
     int32_t pos;    // next unit to encode; on failure the unit not encoded
     bool sawWindowRange;
+    // Where the raw form is allowed: the state to run again from, saved when the cycle loop
+    // first runs without writing (its out stays null until then).
+    Encoder* replay;
+    uint32_t w = kInitialWindow;
+    uint32_t q = 2;
+    bool unicodeMode = false;
 
     bool Room(int32_t need) const { return limit - n >= need; }
     void Put(uint32_t b) { out[n++] = uint8_t(b); }
@@ -664,9 +690,9 @@ Enc Encoder::Run() {
 }
 
 Enc Encoder::RunHere() {
-    uint32_t w = kInitialWindow;
-    uint32_t q = 2;
-    bool unicodeMode = false;
+    uint32_t w = this->w;
+    uint32_t q = this->q;
+    bool unicodeMode = this->unicodeMode;
     while (pos < len) {
         if (!unicodeMode) {
             const uint32_t c = src[pos];
@@ -776,7 +802,19 @@ Enc Encoder::RunHere() {
         // Unicode mode.
         if (kHaveCycles && len - pos >= 64 && limit - n >= 128 && FastWindow(w)) {
             Cycles st{pos, n, w, q};
-            unicodeMode = EncodeCycles(src, len, out, limit, &st);
+            if (replay && !sawWindowRange && n - 2 * pos > kDeferLead) {
+                if (!replay->out) {
+                    *replay = *this;
+                    replay->replay = nullptr;
+                    replay->w = w;
+                    replay->q = q;
+                    replay->unicodeMode = true;
+                }
+                unicodeMode = EncodeCycles<false, false>(src, len, out, limit, &st);
+            } else {
+                unicodeMode = replay ? EncodeCycles<true, true>(src, len, out, limit, &st)
+                                     : EncodeCycles<true, false>(src, len, out, limit, &st);
+            }
             pos = st.pos;
             n = st.n;
             w = st.w;
@@ -863,15 +901,19 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     if (srcLen < 0) srcLen = 0;
     const int64_t rawSize = 2 * int64_t(srcLen) + 1;
     const int64_t cap = int64_t(dstSize) - 1;
-    Encoder e{dst, 0, int32_t(rawSize < cap ? rawSize : cap), src, srcLen, 0, false};
     bool rawAllowed = rawSize < cap;
+    Encoder replay{nullptr, 0, 0, src, srcLen, 0, false, nullptr};
+    Encoder e{dst, 0, int32_t(rawSize < cap ? rawSize : cap), src, srcLen, 0, false, rawAllowed ? &replay : nullptr};
     Enc r = e.Run();
     if (r == Enc::Incomplete && (e.sawWindowRange || (rawAllowed && HasWindowRange(src, e.pos, srcLen)))) {
         if (e.limit < cap) {
-            e = Encoder{dst, 0, int32_t(cap), src, srcLen, 0, false};
+            e = Encoder{dst, 0, int32_t(cap), src, srcLen, 0, false, nullptr};
             r = e.Run();
         }
         rawAllowed = false;
+    } else if (r == Enc::Done && replay.out) {  // the bytes the cycle loop did not write
+        r = replay.Run();
+        e = replay;
     }
     if (r == Enc::NonChar) {
         if (errPos) *errPos = src + e.pos;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "text_gen.h"
@@ -330,17 +331,23 @@ RefResult ReferenceCompress(const Units& t, int32_t dstSize) {
     return {int32_t(raw.size()), raw, 0};
 }
 
+// The library's result, bytes or error position against the plain encoder's.
+::testing::AssertionResult AsPlainEncoder(const Units& text, int32_t size, const RefResult& ref) {
+    Bytes out;
+    int errAt = -9;
+    const int32_t r = Compress(text, size, &out, &errAt);
+    if (r != ref.result) return ::testing::AssertionFailure() << "result " << r << ", plain encoder " << ref.result;
+    if (r >= 0 && out != ref.bytes) return ::testing::AssertionFailure() << "bytes differ";
+    if (r < 0 && errAt != ref.errAt) return ::testing::AssertionFailure() << "errPos " << errAt << ", plain " << ref.errAt;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(Unircsu, SameBytesAsThePlainEncoder) {
     for (uint32_t seed = 0; seed < 1500; ++seed) {
         Units text = compresstest::MakeText(seed + 5000, seed % 160, true, seed % 7 == 0);
         for (int32_t size : {int32_t(4 * text.size() + 8), int32_t(2 * text.size() + 2), int32_t(text.size() + 1),
                              int32_t(text.size() / 2 + 1)}) {
-            RefResult ref = ReferenceCompress(text, size);
-            Bytes out;
-            int errAt = -9;
-            ASSERT_EQ(ref.result, Compress(text, size, &out, &errAt)) << "seed " << seed << " size " << size;
-            if (ref.result >= 0) ASSERT_EQ(ref.bytes, out) << "seed " << seed << " size " << size;
-            else ASSERT_EQ(ref.errAt, errAt) << "seed " << seed << " size " << size;
+            ASSERT_TRUE(AsPlainEncoder(text, size, ReferenceCompress(text, size))) << "seed " << seed << " size " << size;
         }
     }
 }
@@ -374,12 +381,50 @@ TEST(Unircsu, LeavingUnicodeModeAsThePlainEncoder) {
             for (int32_t size : {int32_t(4 * text.size() + 8), int32_t(2 * text.size() + 1), int32_t(text.size())}) {
                 RefResult ref = ReferenceCompress(text, size);
                 if (size > int32_t(2 * text.size() + 1)) ASSERT_NE(int32_t(2 * text.size() + 1), ref.result) << m;
-                Bytes out;
-                int errAt = -9;
-                ASSERT_EQ(ref.result, Compress(text, size, &out, &errAt)) << "case " << m << " lead " << lead;
-                if (ref.result >= 0) ASSERT_EQ(ref.bytes, out) << "case " << m << " lead " << lead;
-                else ASSERT_EQ(ref.errAt, errAt) << "case " << m << " lead " << lead;
+                ASSERT_TRUE(AsPlainEncoder(text, size, ref)) << "case " << m << " lead " << lead;
             }
+        }
+    }
+}
+
+// Syllables between spaces go out at more than two bytes a unit (quoted words, windows of a word
+// or two), so long stretches of them end in the raw form, and the encoder stops writing its
+// attempt once it runs ahead of two bytes a unit. Parts of such text with English between them,
+// which can bring the attempt back under the budget, and tails too short to or long enough:
+// against the plain encoder, in buffers that allow the raw form and in ones that do not.
+TEST(Unircsu, SyllableTextAsThePlainEncoder) {
+    const std::u16string words[] = {u"이", u"라이브러리는", u"문자", u"집합", u"사이에서", u"텍스트를", u"변환하고",
+                                    u"여러", u"언어로", u"문자열을", u"비교하며", u"서버의", u"모든", u"사용자를",
+                                    u"위해", u"메시지를", u"보관합니다"};
+    compresstest::Rng rng{11};
+    const auto syllables = [&](Units& t, size_t n) {
+        for (size_t end = t.size() + n; t.size() < end;) {
+            for (char16_t u : words[rng.Below(uint32_t(std::size(words)))]) t.push_back(u);
+            if (rng.Below(9) == 0) t.insert(t.end(), {'.', ' ', unichar('0' + rng.Below(10)), '\n'});
+            else t.push_back(' ');
+        }
+    };
+    const auto english = [&](Units& t, size_t n) {
+        for (size_t k = 0; k < n; ++k) t.push_back(k % 6 == 5 ? ' ' : unichar('a' + rng.Below(26)));
+    };
+    struct Shape {
+        int parts;
+        size_t part, between, tail;
+    };
+    const Shape shapes[] = {{1, 3000, 0, 0},    {1, 3000, 0, 40},   {1, 3000, 0, 2500}, {3, 1500, 30, 0},
+                            {3, 1500, 700, 0},  {3, 1500, 700, 300}, {12, 700, 400, 0}, {12, 700, 400, 900},
+                            {12, 700, 3, 2000}, {2, 4000, 1, 5000}};
+    for (size_t k = 0; k < std::size(shapes); ++k) {
+        const Shape& sh = shapes[k];
+        Units text;
+        for (int p = 0; p < sh.parts; ++p) {
+            if (p) english(text, sh.between);
+            syllables(text, sh.part);
+        }
+        english(text, sh.tail);
+        const int32_t n = int32_t(text.size());
+        for (int32_t size : {4 * n + 8, 2 * n + 3, 2 * n + 2, n + 1}) {
+            ASSERT_TRUE(AsPlainEncoder(text, size, ReferenceCompress(text, size))) << "shape " << k << " size " << size;
         }
     }
 }
