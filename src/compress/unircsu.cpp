@@ -135,19 +135,39 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Under16(__m256i x,
     return _mm256_cmpeq_epi16(_mm256_srli_epi16(x, k), _mm256_setzero_si256());
 }
 
+// The classes of sixteen units that the stops of Unicode mode and a stretch in single-byte mode
+// both take, in window wv. Reads s[16].
+struct Units16 {
+    __m256i u, next;  // the units and their successors
+    __m256i win, same, pua, nonChar;
+};
+__attribute__((target("avx2"), always_inline)) inline Units16 ClassifyUnits16(const unichar* s, __m256i wv) {
+    Units16 c;
+    c.u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    c.next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
+    c.win = Under16(_mm256_sub_epi16(c.u, wv), 7);
+    c.same = Under16(_mm256_xor_si256(c.u, c.next), 7);
+    c.pua = Is16(_mm256_srli_epi16(c.u, 12), _mm256_set1_epi16(0x0E));
+    c.nonChar = Is16(_mm256_max_epu16(c.u, _mm256_set1_epi16(int16_t(0xFFFE))), c.u);
+    return c;
+}
+
 // Sixteen units of Unicode mode as EncodePairs8 takes them: the mask (two bits a unit) of those
-// that cannot go out as plain pairs. Reads s[16].
-__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStops16(const unichar* s, __m256i wv) {
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
-    const __m256i below7F = _mm256_set1_epi16(0x7E), top = _mm256_set1_epi16(int16_t(0xFFFE));
-    const __m256i lu = _mm256_or_si256(Is16(_mm256_min_epu16(u, below7F), u), Under16(_mm256_sub_epi16(u, wv), 7));
-    const __m256i lv = _mm256_or_si256(Is16(_mm256_min_epu16(v, below7F), v), Under16(_mm256_sub_epi16(v, wv), 7));
-    __m256i bad = _mm256_and_si256(lu, lv);
-    bad = _mm256_or_si256(bad, Under16(_mm256_xor_si256(u, v), 7));
-    bad = _mm256_or_si256(bad, Is16(_mm256_srli_epi16(u, 12), _mm256_set1_epi16(0x0E)));
-    bad = _mm256_or_si256(bad, Is16(_mm256_max_epu16(u, top), u));
+// that cannot go out as plain pairs.
+__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStops16(const Units16& c, __m256i wv) {
+    const __m256i below7F = _mm256_set1_epi16(0x7E);
+    const __m256i lu = _mm256_or_si256(Is16(_mm256_min_epu16(c.u, below7F), c.u), c.win);
+    const __m256i lv = _mm256_or_si256(Is16(_mm256_min_epu16(c.next, below7F), c.next), Under16(_mm256_sub_epi16(c.next, wv), 7));
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lu, lv), c.same), _mm256_or_si256(c.pua, c.nonChar));
     return uint32_t(_mm256_movemask_epi8(bad));
+}
+__attribute__((target("avx2"), always_inline)) inline uint32_t PairsStops16(const unichar* s, __m256i wv) {
+    return PairsStops16(ClassifyUnits16(s, wv), wv);
+}
+
+// The stops of 32 units from s, the first sixteen classified.
+__attribute__((target("avx2"), always_inline)) inline uint64_t Stops32(const Units16& first, const unichar* s, __m256i wv) {
+    return PairsStops16(first, wv) | uint64_t(PairsStops16(s + 16, wv)) << 32;
 }
 
 // The pairs of sixteen units, written (32 bytes).
@@ -257,7 +277,8 @@ struct StretchPlan {
 __attribute__((always_inline)) inline StretchPlan PlanStretch(const StretchMasks& m, uint32_t q) {
     const uint32_t win = m.win, odd = m.odd, quoted = m.quoted, same = m.same;
     // Where to stop: the first odd unit, the first group of four or more, a group reaching the end.
-    const uint32_t four = quoted & (quoted >> 1) & (quoted >> 2) & (quoted >> 3);
+    const uint32_t quotedTwo = quoted & (quoted >> 1);
+    const uint32_t four = quotedTwo & (quotedTwo >> 2);
     uint32_t stop = odd | four;
     if (quoted & 0x8000) {  // the last group starts after the last unit not quoted
         const uint32_t rest = ~quoted & 0x7FFF;
@@ -267,7 +288,8 @@ __attribute__((always_inline)) inline StretchPlan PlanStretch(const StretchMasks
     // A group of four at the stop may take Unicode mode: it holds no noncharacter and not all
     // four share a block, that is, not three units in a row share their successor's (the quote
     // counter is checked below).
-    const uint32_t mixedFour = four & ~odd & ~(odd >> 1) & ~(odd >> 2) & ~(odd >> 3) & ~(same & (same >> 1) & (same >> 2));
+    const uint32_t oddTwo = odd | (odd >> 1);
+    const uint32_t mixedFour = four & ~(oddTwo | (oddTwo >> 2)) & ~(same & (same >> 1) & (same >> 2));
     bool enter = end < 13 && ((mixedFour >> end) & 1);
     if (end == 0 && !enter) return {0, false, q};
     // The quote counter: each group counts one, each window unit sets it to 0, and a group met
@@ -427,21 +449,16 @@ struct Stretch {
 };
 // Without kWrite it only counts the bytes.
 template <bool kWrite>
-__attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const unichar* s, uint32_t w,
-                                                                                     uint32_t q, uint8_t* o) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
-    const __m256i win = Under16(_mm256_sub_epi16(v, _mm256_set1_epi16(int16_t(w))), 7);
+__attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const Units16& c, const unichar* s,
+                                                                                     uint32_t w, uint32_t q, uint8_t* o) {
+    const __m256i v = c.u, win = c.win, pua = c.pua;
     const __m256i low = Under16(v, 7);
     const __m256i ctl = Under16(v, 5);
     const __m256i direct = _mm256_or_si256(Is16(v, _mm256_set1_epi16(0x0A)),
                                            _mm256_or_si256(Is16(v, _mm256_set1_epi16(0x0D)), Is16(v, _mm256_set1_epi16(0x09))));
-    const __m256i pua = Is16(_mm256_srli_epi16(v, 12), _mm256_set1_epi16(0x0E));
-    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl),
-                                        _mm256_or_si256(pua, Is16(_mm256_max_epu16(v, _mm256_set1_epi16(int16_t(0xFFFE))), v)));
+    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl), _mm256_or_si256(pua, c.nonChar));
     const __m256i quoted = _mm256_andnot_si256(_mm256_or_si256(win, _mm256_or_si256(low, pua)), Is16(v, v));
-    const __m256i same = Under16(_mm256_xor_si256(v, next), 7);
-    const uint32_t winOdd = Masks16(win, odd), sameQuoted = Masks16(same, quoted);
+    const uint32_t winOdd = Masks16(win, odd), sameQuoted = Masks16(c.same, quoted);
     StretchMasks m;
     m.win = winOdd & 0xFFFF;
     m.odd = winOdd >> 16;
@@ -606,22 +623,23 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         // The stops of Unicode mode over the next 32 units in this window, for the run that may
         // follow: the units past the stretch move to the low bits (the rest are not known). Only
         // where runs are short (syllables between spaces); long ones would not stop in them.
-        uint64_t stops = 0;
-        if (i < 32 && len - pos >= 33) {
-            const __m256i wv = _mm256_set1_epi16(int16_t(w));
-            stops = PairsStops16(src + pos, wv) | uint64_t(PairsStops16(src + pos + 16, wv)) << 32;
-        }
+        const __m256i wv = _mm256_set1_epi16(int16_t(w));
+        const bool lookAhead = i < 32 && len - pos >= 33;
         // A space or a digit between runs of ideographs, where the rules surely take the way back.
         if (back && c < 0x80 && w < 0xFF80) {
             if (const int32_t k = BackToUnicode<kWrite>(src + pos, w, &q, out + n)) {
+                const uint64_t stops = lookAhead && k + 4 < 32 ? Stops32(ClassifyUnits16(src + pos, wv), src + pos, wv) : 0;
                 n += k + 9;
                 pos += k + 4;
-                ahead = k + 4 < 32 ? stops >> (2 * (k + 4)) : 0;
+                ahead = stops >> (2 * (k + 4));
                 continue;
             }
         }
+        // The stretch takes the classes of the units there too.
+        const Units16 here = ClassifyUnits16(src + pos, wv);
+        const uint64_t stops = lookAhead ? Stops32(here, src + pos, wv) : 0;
         unicode = false;
-        const Stretch r = EncodeMixedWide<kWrite>(src + pos, w, q, out + n);
+        const Stretch r = EncodeMixedWide<kWrite>(here, src + pos, w, q, out + n);
         if (!r.units) break;
         pos += r.units;
         n += r.bytes;
