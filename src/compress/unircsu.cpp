@@ -447,23 +447,35 @@ struct Stretch {
     uint32_t q;
     bool unicode;
 };
-// Without kWrite it only counts the bytes.
-template <bool kWrite>
-__attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const Units16& c, const unichar* s,
-                                                                                     uint32_t w, uint32_t q, uint8_t* o) {
-    const __m256i v = c.u, win = c.win, pua = c.pua;
+// The lanes of a stretch's sixteen units that are quoted, and its masks.
+struct StretchLanes {
+    __m256i quoted;
+    StretchMasks m;
+};
+__attribute__((target("avx2"), always_inline)) inline StretchLanes StretchLanesWide(const Units16& c) {
+    const __m256i v = c.u;
     const __m256i low = Under16(v, 7);
     const __m256i ctl = Under16(v, 5);
     const __m256i direct = _mm256_or_si256(Is16(v, _mm256_set1_epi16(0x0A)),
                                            _mm256_or_si256(Is16(v, _mm256_set1_epi16(0x0D)), Is16(v, _mm256_set1_epi16(0x09))));
-    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl), _mm256_or_si256(pua, c.nonChar));
-    const __m256i quoted = _mm256_andnot_si256(_mm256_or_si256(win, _mm256_or_si256(low, pua)), Is16(v, v));
-    const uint32_t winOdd = Masks16(win, odd), sameQuoted = Masks16(c.same, quoted);
-    StretchMasks m;
-    m.win = winOdd & 0xFFFF;
-    m.odd = winOdd >> 16;
-    m.same = sameQuoted & 0xFFFF;
-    m.quoted = sameQuoted >> 16;
+    const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(direct, ctl), _mm256_or_si256(c.pua, c.nonChar));
+    StretchLanes l;
+    l.quoted = _mm256_andnot_si256(_mm256_or_si256(c.win, _mm256_or_si256(low, c.pua)), Is16(v, v));
+    const uint32_t winOdd = Masks16(c.win, odd), sameQuoted = Masks16(c.same, l.quoted);
+    l.m.win = winOdd & 0xFFFF;
+    l.m.odd = winOdd >> 16;
+    l.m.same = sameQuoted & 0xFFFF;
+    l.m.quoted = sameQuoted >> 16;
+    return l;
+}
+
+// Without kWrite it only counts the bytes.
+template <bool kWrite>
+__attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const Units16& c, const StretchLanes& l,
+                                                                                     const unichar* s, uint32_t w, uint32_t q,
+                                                                                     uint8_t* o) {
+    const __m256i v = c.u, win = c.win, quoted = l.quoted;
+    const StretchMasks& m = l.m;
     const StretchPlan plan = PlanStretch(m, q);
     if (plan.end == 0 && !plan.enter) return {0, 0, q, false};
     const uint32_t end = plan.end;
@@ -637,9 +649,10 @@ __attribute__((target("avx2,popcnt"), noinline)) bool EncodeCycles(const unichar
         }
         // The stretch takes the classes of the units there too.
         const Units16 here = ClassifyUnits16(src + pos, wv);
+        const StretchLanes lanes = StretchLanesWide(here);
         const uint64_t stops = lookAhead ? Stops32(here, src + pos, wv) : 0;
         unicode = false;
-        const Stretch r = EncodeMixedWide<kWrite>(here, src + pos, w, q, out + n);
+        const Stretch r = EncodeMixedWide<kWrite>(here, lanes, src + pos, w, q, out + n);
         if (!r.units) break;
         pos += r.units;
         n += r.bytes;
