@@ -440,7 +440,8 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t Masks16(__m256i a
     return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
 }
 
-// EncodeMixedBody with the sixteen units in one wide register (AVX2); the result in registers.
+// What a wide stretch did: the units and bytes it took, the quote counter after it, and whether
+// it entered Unicode mode.
 struct Stretch {
     int32_t units;  // 0: none
     int32_t bytes;
@@ -469,7 +470,8 @@ __attribute__((target("avx2"), always_inline)) inline StretchLanes StretchLanesW
     return l;
 }
 
-// Without kWrite it only counts the bytes.
+// EncodeMixedBody with the sixteen units in one wide register (AVX2), from their classes; the
+// result in registers. Without kWrite it only counts the bytes.
 template <bool kWrite>
 __attribute__((target("avx2,popcnt"), always_inline)) inline Stretch EncodeMixedWide(const Units16& c, const StretchLanes& l,
                                                                                      const unichar* s, uint32_t w, uint32_t q,
@@ -933,7 +935,7 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     const int64_t rawSize = 2 * int64_t(srcLen) + 1;
     const int64_t cap = int64_t(dstSize) - 1;
     bool rawAllowed = rawSize < cap;
-    Encoder replay{nullptr, 0, 0, src, srcLen, 0, false, nullptr};
+    Encoder replay{};  // out stays null unless the attempt saves its state there
     Encoder e{dst, 0, int32_t(rawSize < cap ? rawSize : cap), src, srcLen, 0, false, rawAllowed ? &replay : nullptr};
     Enc r = e.Run();
     if (r == Enc::Incomplete && (e.sawWindowRange || (rawAllowed && HasWindowRange(src, e.pos, srcLen)))) {
