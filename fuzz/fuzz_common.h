@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,36 @@
     } while (0)
 
 namespace fuzz {
+
+// A region whose end touches an unreadable page: data placed there ends at the guard, so a
+// vector kernel that reads past the end of its input faults in every build (the sanitizers do
+// not instrument the kernels). One region per harness process, reused for every input.
+class PageEnd {
+public:
+    explicit PageEnd(size_t maxBytes) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_ = (maxBytes + page - 1) / page * page;
+        void* m = mmap(nullptr, size_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) std::abort();
+        base_ = static_cast<uint8_t*>(m);
+        if (mprotect(base_ + size_, page, PROT_NONE) != 0) std::abort();
+    }
+    PageEnd(const PageEnd&) = delete;
+    PageEnd& operator=(const PageEnd&) = delete;
+    // A copy of n bytes (n <= maxBytes) ending at the guard.
+    void* Place(const void* data, size_t n) {
+        if (n > size_) std::abort();
+        uint8_t* at = base_ + size_ - n;
+        if (n) std::memcpy(at, data, n);
+        return at;
+    }
+    template <typename T>
+    T* Place(const std::vector<T>& v) { return static_cast<T*>(Place(v.data(), v.size() * sizeof(T))); }
+
+private:
+    size_t size_ = 0;
+    uint8_t* base_ = nullptr;
+};
 
 // Points the library at the shipped data tree unless the caller chose a root already.
 inline void UseDataTree() { setenv("ORVTEST", ORV_DATA_DIR, 0); }
