@@ -164,6 +164,9 @@ ORV_API int32_t uniconv_HandleGetCustom(int32_t charsetId, uniconv_CustomToSFn t
                                         uniconv_CustomFromSFn fromS, void* context,
                                         int32_t expansionFactor, UniconvHandle** out) {
     *out = nullptr;
+    // A handle for one direction is the caller's choice (the other then reports -1341); one with
+    // no routine at all could never convert.
+    if (!toS && !fromS) return ORV_E_CONV_NO_ENGINE;
     auto* h = static_cast<UniconvHandle*>(unimem_Alloc(sizeof(UniconvHandle)));
     if (!h) return ORV_E_CONV_NO_MEMORY;
     // The caller's five-argument routines share the engine slots; the operations cast them back.

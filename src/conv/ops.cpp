@@ -12,26 +12,29 @@ int32_t CheckUsable(const UniconvHandle* h) {
     return ORV_OK;
 }
 
+// A null handle is refused before anything of it is read. A handle without a routine cannot
+// convert: every record has both, but a custom handle may have been given only one direction.
 inline int32_t CallToS(UniconvHandle* h, uint8_t* dst, int32_t dstSize, const unichar* src,
                        const unichar** srcStop, int32_t* written) {
+    if (!h) return ORV_E_CONV_NULL_HANDLE;
+    if (!h->toS) return ORV_E_CONV_NO_ENGINE;
     if (h->custom) {
         *srcStop = src;
         auto fn = reinterpret_cast<uniconv_CustomToSFn>(reinterpret_cast<void (*)()>(h->toS));
         return fn(dst, dstSize, src, written, h->tableEntry);
     }
-    // A handle without a routine cannot convert (every record has both; a damaged copy may not).
-    if (!h->toS) return ORV_E_CONV_NO_ENGINE;
     return h->toS(dst, dstSize, src, srcStop, written, h);
 }
 
 inline int32_t CallFromS(UniconvHandle* h, unichar* dst, int32_t dstSize, const uint8_t* src,
                          const uint8_t** srcStop, int32_t* written) {
+    if (!h) return ORV_E_CONV_NULL_HANDLE;
+    if (!h->fromS) return ORV_E_CONV_NO_ENGINE;
     if (h->custom) {
         *srcStop = src;
         auto fn = reinterpret_cast<uniconv_CustomFromSFn>(reinterpret_cast<void (*)()>(h->fromS));
         return fn(dst, dstSize, src, written, h->tableEntry);
     }
-    if (!h->fromS) return ORV_E_CONV_NO_ENGINE;
     return h->fromS(dst, dstSize, src, srcStop, written, h);
 }
 

@@ -147,6 +147,52 @@ TEST_F(Ops, CustomHandles) {
     EXPECT_EQ(orvtest::Counters().locks, locks);  // freeing a custom handle takes no lock
 }
 
+// Every conversion refuses a null handle, and a custom handle refuses the direction it was not
+// given a routine for; neither reads past the refusal.
+TEST_F(Ops, NullHandlesAndMissingRoutines) {
+    uint8_t bytes[8] = {0x55};
+    unichar units[8] = {0x55};
+    const unichar* stop = nullptr;
+    const uint8_t* bstop = nullptr;
+    int32_t written = -7;
+    const uint8_t in[] = {'a', 0};
+    UniconvHandle* toOnly = nullptr;
+    UniconvHandle* fromOnly = nullptr;
+    CustomLog log;
+    ASSERT_EQ(uniconv_HandleGetCustom(5, CustomToS, nullptr, &log, 1, &toOnly), ORV_OK);
+    ASSERT_EQ(uniconv_HandleGetCustom(5, nullptr, CustomFromS, &log, 1, &fromOnly), ORV_OK);
+    struct Case {
+        UniconvHandle* h;
+        int32_t rc;
+    } cases[] = {{nullptr, ORV_E_CONV_NULL_HANDLE}, {fromOnly, ORV_E_CONV_NO_ENGINE}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(uniconv_unistrToS(c.h, bytes, 8, U(u"ab"), &written), c.rc);
+        EXPECT_EQ(uniconv_unistreamToS(c.h, bytes, 8, U(u"ab"), &stop, &written), c.rc);
+        EXPECT_EQ(uniconv_unicodeToC(c.h, bytes, 'a'), c.rc);
+    }
+    cases[1].h = toOnly;
+    for (const Case& c : cases) {
+        EXPECT_EQ(uniconv_unistrFromS(c.h, units, 8, in, &written), c.rc);
+        EXPECT_EQ(uniconv_unistreamFromS(c.h, units, 8, in, &bstop, &written), c.rc);
+        EXPECT_EQ(uniconv_unicodeFromC(c.h, units, 'a'), c.rc);
+    }
+    EXPECT_EQ(bytes[0], 0x55);
+    EXPECT_EQ(units[0], 0x55);
+    EXPECT_EQ(written, -7);
+    EXPECT_EQ(log.calls, 0);
+    // The direction that has a routine still converts.
+    EXPECT_EQ(uniconv_unistrFromS(fromOnly, units, 4, in, &written), ORV_OK);
+    EXPECT_EQ(units[0], 'b');
+    EXPECT_EQ(uniconv_HandleFree(toOnly), ORV_OK);
+    EXPECT_EQ(uniconv_HandleFree(fromOnly), ORV_OK);
+
+    UniconvHandle* none = reinterpret_cast<UniconvHandle*>(1);
+    const auto live = orvtest::Counters().liveBlocks;
+    EXPECT_EQ(uniconv_HandleGetCustom(5, nullptr, nullptr, &log, 1, &none), ORV_E_CONV_NO_ENGINE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(orvtest::Counters().liveBlocks, live);
+}
+
 TEST_F(Ops, OutOfMemoryForHandles) {
     UniconvHandle* h = reinterpret_cast<UniconvHandle*>(1);
     const auto live = orvtest::Counters().liveBlocks;
