@@ -1,6 +1,5 @@
 // Character set names: the fixed name table, and the rules for cp/ibm/windows- code page names
 // and for the 8859-1 name, in both directions.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -29,6 +28,10 @@ constexpr NameRow kNames[] = {
 
 constexpr size_t kMaxName = 39;
 
+// Names are ASCII: only A..Z fold, whatever locale the host process has set (a Turkish locale
+// would turn 'I' into something other than 'i').
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
 // Up to six decimal digits, stopping at the first other byte; no digit reads as 0.
 int32_t ReadNumber(const char* p) {
     int32_t n = 0;
@@ -44,7 +47,7 @@ ORV_API int32_t unicset_GetIdFromName(const char* name, int32_t* id, int32_t* cl
     size_t len = 0;
     for (; name[len] != 0; ++len) {
         if (len == kMaxName) return ORV_E_CONV_NO_CONVERTER;
-        low[len] = char(std::tolower(static_cast<unsigned char>(name[len])));
+        low[len] = FoldAscii(name[len]);
     }
     low[len] = 0;
 

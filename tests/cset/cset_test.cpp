@@ -1,10 +1,14 @@
 // Character set names to identifiers and back: the table, the code page rules and the size limits.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "orvunic.h"
+#include "unitext.h"
 
 namespace {
 
@@ -61,6 +65,66 @@ TEST(Cset, IdFromName) {
     }
     int32_t id = 0, cls = 0;
     EXPECT_EQ(-1332, unicset_GetIdFromName(nullptr, &id, &cls));
+}
+
+// Names fold by ASCII alone: upper-case letters match, and no other byte becomes a letter.
+struct FoldCase {
+    const char* name;
+    int32_t result, id;
+};
+constexpr FoldCase kFoldCases[] = {
+    {"SHIFT_JIS", 1, 6},
+    {"WINDOWS-1252", 1, 1252},
+    {"IBM037", 1, 37},
+    {"ISO_8859-1:1987", 1, 1},
+    {"WINDOWS-31J", 1, 11},
+    {"LATIN-8859-1", 1, 1},
+    {"SH\xDD" "FT_JIS", -1332, 0},  // Latin-5 capital I with dot: 'i' under the C library in tr_TR
+    {"SH\xC4\xB0" "FT_JIS", -1332, 0},
+    {"\xC9" "BM037", -1332, 0},
+};
+
+int CheckFolding() {
+    int bad = 0;
+    for (const FoldCase& c : kFoldCases) {
+        int32_t id = 0, cls = 0;
+        const int32_t rc = unicset_GetIdFromName(c.name, &id, &cls);
+        if (rc != c.result || (rc == 1 && id != c.id)) {
+            std::fprintf(stderr, "%s: %d id %d\n", c.name, int(rc), int(id));
+            ++bad;
+        }
+    }
+    return bad;
+}
+
+TEST(Cset, NamesFoldByAscii) { EXPECT_EQ(0, CheckFolding()); }
+
+// The same in processes whose C library locale is Turkish, as a host that calls
+// setlocale(LC_ALL, "") in such an environment has.
+TEST(Cset, NamesFoldByAsciiUnderTurkishLocales) {
+    orvtest::TempDir dir;
+    int ran = 0;
+    for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
+        const std::string name = std::string("tr_TR.") + charmap;
+        const int status = orvtest::RunInChild([&] {
+            if (!std::setlocale(LC_ALL, name.c_str())) {
+                // Not installed: build it where only this process looks.
+                const std::string cmd = "localedef -i tr_TR -f " + std::string(charmap) + " " +
+                                        dir.file(name) + " >/dev/null 2>&1";
+                if (std::system(cmd.c_str()) != 0) return 100;
+                setenv("LOCPATH", dir.path().c_str(), 1);
+                if (!std::setlocale(LC_ALL, name.c_str())) return 100;
+            }
+            return CheckFolding();
+        });
+        if (status == 100) {
+            std::printf("locale %s is not available and could not be generated\n", name.c_str());
+            continue;
+        }
+        ++ran;
+        EXPECT_EQ(0, status) << name;
+    }
+    if (ran == 0) GTEST_SKIP() << "no Turkish locale could be set (localedef or tr_TR source missing)";
 }
 
 TEST(Cset, NameLengthLimit) {
