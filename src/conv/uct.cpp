@@ -1,6 +1,8 @@
 // Conversion table files (.uct): loading into a ConvTable with six sequential reads, checking
 // every index entry against its pool, the derived fast forms (row 0, spread rows), freeing, the
 // header byte swap and the engines' table view.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "conv/engine.h"
@@ -33,12 +35,43 @@ void* AllocArray(uint32_t size) {
     return p;
 }
 
-int32_t ReadArray(FILE* file, uint32_t size, void** out) {
-    void* p = AllocArray(size);
+void* ReallocArray(void* block, uint32_t size) {
+    void* p = unimem_Realloc(block, size);
+    if (!p) {
+        HandleCache_Purge(&CvtCache);
+        p = unimem_Realloc(block, size);
+    }
+    return p;
+}
+
+// A file whose size cannot be told (a pipe) is read in steps that at most double what already
+// arrived, so a header that claims far more than the file holds costs no more than the file.
+constexpr uint32_t kFirstReadStep = 1u << 16;
+
+// Reads size bytes into a new block at *out (set as soon as it exists, so the caller frees it).
+int32_t ReadArray(FILE* file, uint32_t size, bool sizeKnown, void** out) {
+    uint32_t room = sizeKnown || size <= kFirstReadStep ? size : kFirstReadStep;
+    void* p = AllocArray(room);
     if (!p) return ORV_E_NO_MEMORY;
     *out = p;
-    if (std::fread(p, 1, size, file) != size) return ORV_E_FILE_TOO_SHORT;
-    return ORV_OK;
+    uint32_t done = 0;
+    for (;;) {
+        if (std::fread(static_cast<uint8_t*>(p) + done, 1, room - done, file) != room - done)
+            return ORV_E_FILE_TOO_SHORT;
+        done = room;
+        if (done == size) return ORV_OK;
+        room = size - done > done ? 2 * done : size;
+        p = ReallocArray(p, room);
+        if (!p) return ORV_E_NO_MEMORY;
+        *out = p;
+    }
+}
+
+// Bytes of a regular file, or -1 when the file has no size to tell (a pipe or a device).
+int64_t FileBytes(FILE* file) {
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return int64_t(st.st_size);
 }
 
 // Every present index entry must name a complete segment inside the pool.
@@ -216,19 +249,24 @@ int32_t ConvTable_Load(FILE* file, ConvTable* table, bool spreadRows) {
     uint32_t fromSize = toOff - fromOff, toSize = endOff - toOff;
     uint16_t fromForm = ConvTable_Header16(table, kHdrFromSPoolForm);
     uint16_t toForm = ConvTable_Header16(table, kHdrToSPoolForm);
+    // A header that promises more than the file holds is refused before anything is allocated
+    // (the pools end at endOffset, as the FromS pool starts right after the indexes).
+    const int64_t fileBytes = FileBytes(file);
+    if (fileBytes >= 0 && uint64_t(fileBytes) < endOff) return ORV_E_FILE_TOO_SHORT;
+    const bool sizeKnown = fileBytes >= 0;
 
-    int32_t rc = ReadArray(file, 1024, reinterpret_cast<void**>(&table->fromSIndex));
+    int32_t rc = ReadArray(file, 1024, sizeKnown, reinterpret_cast<void**>(&table->fromSIndex));
     if (rc == ORV_OK) {
         i18nswap_SwapLongArray(table->fromSIndex, 256);
-        rc = ReadArray(file, 1024, reinterpret_cast<void**>(&table->toSIndex));
+        rc = ReadArray(file, 1024, sizeKnown, reinterpret_cast<void**>(&table->toSIndex));
     }
     if (rc == ORV_OK) {
         i18nswap_SwapLongArray(table->toSIndex, 256);
-        rc = ReadArray(file, fromSize, reinterpret_cast<void**>(&table->fromSPool));
+        rc = ReadArray(file, fromSize, sizeKnown, reinterpret_cast<void**>(&table->fromSPool));
     }
     if (rc == ORV_OK) {
         if (fromForm == 2) i18nswap_SwapShortArray(table->fromSPool, int32_t(fromSize / 2));
-        rc = ReadArray(file, toSize, reinterpret_cast<void**>(&table->toSPool));
+        rc = ReadArray(file, toSize, sizeKnown, reinterpret_cast<void**>(&table->toSPool));
     }
     if (rc == ORV_OK) {
         if (toForm == 2) i18nswap_SwapShortArray(table->toSPool, int32_t(toSize / 2));

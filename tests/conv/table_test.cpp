@@ -1,11 +1,16 @@
 // Conversion table files and handles: loading and refusing .uct files, the header swap, the
 // CvtCache sharing, engine selection by identifier, memory and lock failures.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conv/engine.h"
@@ -301,6 +306,97 @@ TEST_F(TableFiles, AllocationFailurePurgesIdleTablesAndRetries) {
     EXPECT_EQ(orv::CvtCache.head->next, nullptr);
     EXPECT_EQ(static_cast<void*>(orv::CvtCache.head), h->tableEntry);
     uniconv_HandleFree(h);
+}
+
+// Sanitizer runtimes reserve address space up front, so a cap on it cannot be set under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_TEST_NO_ADDRESS_CAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_TEST_NO_ADDRESS_CAP 1
+#endif
+#endif
+
+// A 3 KB table whose header claims a ToS pool of 1.75 GB.
+std::vector<uint8_t> HugeClaim() {
+    Uct u;
+    u.WriteBE32(88, u.ReadBE32(84) + 0x70000000u);
+    u.b.resize(3072, 0);
+    return u.b;
+}
+
+// Feeds bytes into a named pipe from a thread of its own, as a host's pipe would.
+struct PipeWriter {
+    PipeWriter(const std::string& path, std::vector<uint8_t> bytes)
+        : thread([path, bytes] {
+              if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                  std::fwrite(bytes.data(), 1, bytes.size(), f);
+                  std::fclose(f);
+              }
+          }) {}
+    ~PipeWriter() { thread.join(); }
+    std::thread thread;
+};
+
+// A header that claims more than the file holds fails as a short file before the claimed pool is
+// allocated: with the address space capped far below the claim, the idle cached table survives
+// (no out-of-memory purge) and the result is -463, from a regular file and from a pipe.
+TEST_F(TableFiles, ClaimedPoolsBeyondTheFileAreNotAllocated) {
+#ifdef ORV_TEST_NO_ADDRESS_CAP
+    GTEST_SKIP() << "address space cannot be capped under a sanitizer";
+#else
+    Write("idle", Uct().b);
+    Write("huge", HugeClaim());
+    ASSERT_EQ(mkfifo(dir_.file("pipe.uct").c_str(), 0600), 0);
+    const int status = orvtest::RunInChild([&] {
+        signal(SIGPIPE, SIG_IGN);  // the loader stops reading the pipe early
+        UniconvHandle* h;
+        if (Get("idle", &h) != ORV_OK) return 10;
+        uniconv_HandleFree(h);
+        orv::CacheEntry* idle = orv::CvtCache.head;
+        struct rlimit cap = {size_t(1) << 30, size_t(1) << 30};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) return 11;
+        if (Get("huge", &h) != ORV_E_FILE_TOO_SHORT) return 12;
+        if (orv::CvtCache.head != idle || !idle) return 13;
+        {
+            PipeWriter writer(dir_.file("pipe.uct"), HugeClaim());
+            if (Get("pipe", &h) != ORV_E_FILE_TOO_SHORT) return 14;
+        }
+        return orv::CvtCache.head == idle ? 0 : 15;
+    });
+    EXPECT_EQ(status, 0);
+#endif
+}
+
+// A table read from a pipe, with a pool far larger than the first read step, loads and converts
+// like the same table from a regular file.
+TEST_F(TableFiles, TableFromPipeLoadsWhole) {
+    Uct u;
+    u.b.resize(u.b.size() + (3u << 20), 0xEE);  // trailing ToS pool bytes that no segment names
+    u.WriteBE32(88, uint32_t(u.b.size()));
+    ASSERT_EQ(mkfifo(dir_.file("pipe.uct").c_str(), 0600), 0);
+    UniconvHandle* h = nullptr;
+    {
+        PipeWriter writer(dir_.file("pipe.uct"), u.b);
+        ASSERT_EQ(Get("pipe", &h), ORV_OK);
+    }
+    const auto* t = static_cast<const orv::ConvTable*>(static_cast<orv::CacheEntry*>(h->tableEntry)->object);
+    EXPECT_EQ(t->toSPoolSize, u.b.size() - u.ReadBE32(84));
+    EXPECT_EQ(t->toSPool[t->toSPoolSize - 1], 0xEE);
+    uint8_t out[8];
+    int32_t written = 0;
+    EXPECT_EQ(uniconv_unistrToS(h, out, 8, U(u"A\u20AC"), &written), ORV_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), "A\x80");
+    uniconv_HandleFree(h);
+    ASSERT_EQ(uniconv_CvtCacheClear(), ORV_OK);
+    // Cut short inside the pool, the pipe gives -463 and leaves nothing allocated.
+    u.b.resize(u.b.size() - 100);
+    const auto live = orvtest::Counters().liveBlocks;
+    {
+        PipeWriter writer(dir_.file("pipe.uct"), u.b);
+        EXPECT_EQ(Get("pipe", &h), ORV_E_FILE_TOO_SHORT);
+    }
+    EXPECT_EQ(orvtest::Counters().liveBlocks, live);
 }
 
 TEST_F(TableFiles, LockFailures) {
