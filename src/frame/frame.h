@@ -15,7 +15,8 @@ void unimem_Free(void* block);
 int32_t unisem_Lock(uint32_t lock);
 int32_t unisem_Unlock(uint32_t lock);
 
-// The four locks, filled by the host's create callback at registration.
+// The four locks: filled by the host's create callback at registration; until then (and without
+// registration) they name the library's own four mutexes.
 extern uint32_t CvtCacheLock;
 extern uint32_t MsgCacheLock;
 extern uint32_t LocFileLock;

@@ -2,6 +2,9 @@
 // state the library has when it is loaded.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "frame/frame.h"
@@ -103,6 +106,54 @@ TEST(LockHooks, RefusalsAndFailedCreation) {
         created.clear();
         if (unisem_RegisterCallbacks(Create, Destroy, Lock, Spare, Unlock) != 1) return 3;
         return created.size() == 4 ? 0 : 4;
+    }));
+}
+
+// Eight threads get, use and free handles of table-driven character sets and clear the cache, so
+// that tables are loaded, shared, evicted and freed concurrently. Returns 0 when every conversion
+// gave its expected bytes.
+int HammerConversionHandles() {
+    setenv("ORVTEST", ORV_DATA_DIR "/", 1);
+    struct Set {
+        int32_t id;
+        uint8_t euro;  // U+20AC in that character set
+    };
+    static constexpr Set kSets[] = {{1252, 0x80}, {858, 0xD5}, {1140, 0x9F}, {1251, 0x88}, {1148, 0x9F}};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &failures] {
+            const unichar euro[] = {0x20AC, 0};
+            for (int i = 0; i < 400; ++i) {
+                const Set& s = kSets[size_t(t + i) % (sizeof kSets / sizeof kSets[0])];
+                UniconvHandle* h = nullptr;
+                if (uniconv_HandleGet(s.id, &h) != 1) {
+                    ++failures;
+                    continue;
+                }
+                uint8_t out[4] = {0};
+                int32_t written = 0;
+                if (uniconv_unistrToS(h, out, 4, euro, &written) != 1 || out[0] != s.euro) ++failures;
+                if (uniconv_HandleFree(h) != 1) ++failures;
+                if (i % 16 == t) uniconv_CvtCacheClear();  // 1, or "in use" while others hold tables
+            }
+        });
+    for (auto& th : threads) th.join();
+    return failures.load();
+}
+
+// Without registered callbacks the library serialises its caches with mutexes of its own, so
+// threads need no ceremony; the window for registering closes as before.
+TEST(LockHooks, WithoutCallbacksThreadsShareCachesSafely) {
+    EXPECT_EQ(0, RunInChild([] {
+        if (HammerConversionHandles() != 0) return 1;
+        return unisem_RegisterCallbacks(Create, Destroy, Lock, Spare, Unlock) == 0 ? 0 : 2;
+    }));
+    // A failed registration leaves the library on its own mutexes.
+    EXPECT_EQ(0, RunInChild([] {
+        createFailAt = 2;
+        if (unisem_RegisterCallbacks(Create, Destroy, Lock, Spare, Unlock) != 0) return 1;
+        return HammerConversionHandles() == 0 ? 0 : 2;
     }));
 }
 
