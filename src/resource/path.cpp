@@ -49,9 +49,12 @@ int32_t i18nuni_GetRoot(unichar* buffer, int32_t maxUnits) {
     const char* value = std::getenv("ORVTEST");
     if (!value) value = std::getenv("ORVANE");
     if (!value) {
+        // The default root is taken without further checks, but only into a buffer it fits.
+        if (int32_t(unistrlen(kDefaultRoot)) >= maxUnits) return ORV_E_BAD_DIRECTORY;
         unistrcpy(buffer, kDefaultRoot);
         return ORV_OK;
     }
+    if (maxUnits < 1) return ORV_E_BAD_DIRECTORY;
     int32_t n = 0;
     while (value[n] != 0) {
         if (n + 1 >= maxUnits) return ORV_E_BAD_DIRECTORY;
@@ -66,6 +69,56 @@ int32_t i18nuni_GetRoot(unichar* buffer, int32_t maxUnits) {
     if (drive || buffer[0] == kPathSeparator || buffer[0] == u'.') return ORV_OK;
     return ORV_E_BAD_DIRECTORY;
 }
+
+namespace {
+
+// Writes the directory part of a resource path (the rules of every resource path of the library)
+// and sets len to its length: 1, -481, or -478 when not even the directory leaves room. For a
+// localization file of the installation tree, FIRST and then SECOND are appended only when
+// given, so that the locale directories are built by the same rules.
+int32_t BuildDirectory(unichar* path, int32_t maxUnits, int32_t storeType, int32_t kind,
+                       const unichar* dirName, const unichar* firstName, int32_t& len) {
+    len = 0;
+    path[0] = 0;
+    if (storeType == 2) {
+        // The caller's own directory is taken as it is: naming it is the point of this store type.
+        if (int32_t(unistrlen(dirName)) >= maxUnits) return ORV_E_BAD_DIRECTORY;
+        Append(path, len, dirName);
+        return ORV_OK;
+    }
+    if (storeType == 1) {
+        // No name could follow "." in a buffer this small.
+        if (maxUnits < 2) return ORV_E_BAD_RESOURCE_NAME;
+        Append(path, len, UL(u"."));
+        return ORV_OK;
+    }
+    int32_t rc = i18nuni_GetRoot(path, maxUnits);
+    if (rc != ORV_OK) return rc;
+    len = int32_t(unistrlen(path));
+    if (kind != kResourceLocalization) {
+        if (len + 17 >= maxUnits) return ORV_E_BAD_DIRECTORY;
+        AppendSeparator(path, len);
+        Append(path, len, kind == kResourceConversion ? kCharsets : kCollate);
+        AppendSeparator(path, len);
+        Append(path, len, kUnicode);
+        return ORV_OK;
+    }
+    if (len + 16 >= maxUnits) return ORV_E_BAD_DIRECTORY;
+    AppendSeparator(path, len);
+    Append(path, len, kLocales);
+    AppendSeparator(path, len);
+    Append(path, len, kUnicode);
+    for (const unichar* part : {firstName, dirName}) {
+        if (!part) break;
+        if (!IsSingleComponent(part)) return ORV_E_BAD_DIRECTORY;
+        if (len + int32_t(unistrlen(part)) + 2 >= maxUnits) return ORV_E_BAD_DIRECTORY;
+        AppendSeparator(path, len);
+        Append(path, len, part);
+    }
+    return ORV_OK;
+}
+
+}  // namespace
 
 int32_t i18nuni_BuildResourcePath(unichar* path, int32_t maxUnits, int32_t storeType, int32_t kind,
                                   const unichar* name, const unichar* dirName,
@@ -87,37 +140,8 @@ int32_t i18nuni_BuildResourcePath(unichar* path, int32_t maxUnits, int32_t store
     if (kind < 0 || kind > 2) return ORV_E_BAD_ARGUMENT;
 
     int32_t len = 0;
-    path[0] = 0;
-    if (storeType == 2) {
-        // The caller's own directory is taken as it is: naming it is the point of this store type.
-        if (int32_t(unistrlen(dirName)) >= maxUnits) return ORV_E_BAD_DIRECTORY;
-        Append(path, len, dirName);
-    } else if (storeType == 1) {
-        Append(path, len, UL(u"."));
-    } else {
-        int32_t rc = i18nuni_GetRoot(path, maxUnits);
-        if (rc != ORV_OK) return rc;
-        len = int32_t(unistrlen(path));
-        if (kind == kResourceLocalization) {
-            if (len + 16 >= maxUnits) return ORV_E_BAD_DIRECTORY;
-            AppendSeparator(path, len);
-            Append(path, len, kLocales);
-            AppendSeparator(path, len);
-            Append(path, len, kUnicode);
-            for (const unichar* part : {firstName, dirName}) {
-                if (!IsSingleComponent(part)) return ORV_E_BAD_DIRECTORY;
-                if (len + int32_t(unistrlen(part)) + 2 >= maxUnits) return ORV_E_BAD_DIRECTORY;
-                AppendSeparator(path, len);
-                Append(path, len, part);
-            }
-        } else {
-            if (len + 17 >= maxUnits) return ORV_E_BAD_DIRECTORY;
-            AppendSeparator(path, len);
-            Append(path, len, kind == kResourceConversion ? kCharsets : kCollate);
-            AppendSeparator(path, len);
-            Append(path, len, kUnicode);
-        }
-    }
+    int32_t rc = BuildDirectory(path, maxUnits, storeType, kind, dirName, firstName, len);
+    if (rc != ORV_OK) return rc;
     if (len + int32_t(unistrlen(name)) + 5 >= maxUnits) return ORV_E_BAD_RESOURCE_NAME;
     if (!IsSingleComponent(name)) return ORV_E_BAD_RESOURCE_NAME;
     AppendSeparator(path, len);
@@ -132,18 +156,15 @@ bool NarrowPath(const unichar* path, char (&out)[kPathUnits]) {
 
 namespace {
 
-// Builds ROOT/locales, ROOT/locales/unicode, .../F or .../F/S (depth 1..4) as an 8-bit path.
+// Builds ROOT/locales, ROOT/locales/unicode, .../F or .../F/S (depth 1..4) as an 8-bit path, by
+// the rules of every resource path; ROOT/locales is ROOT/locales/unicode without its last part.
 bool LocaleDir(int depth, const unichar* first, const unichar* second, char (&out)[kPathUnits]) {
     unichar path[kPathUnits];
-    if (i18nuni_GetRoot(path, kPathUnits) != ORV_OK) return false;
-    int32_t len = int32_t(unistrlen(path));
-    const unichar* parts[] = {kLocales, kUnicode, first, second};
-    for (int i = 0; i < depth; ++i) {
-        if (i >= 2 && !IsSingleComponent(parts[i])) return false;
-        if (len + int32_t(unistrlen(parts[i])) + 2 >= kPathUnits) return false;
-        AppendSeparator(path, len);
-        Append(path, len, parts[i]);
-    }
+    int32_t len = 0;
+    if (BuildDirectory(path, kPathUnits, 0, kResourceLocalization, depth >= 4 ? second : nullptr,
+                       depth >= 3 ? first : nullptr, len) != ORV_OK)
+        return false;
+    if (depth == 1) path[len - int32_t(unistrlen(kUnicode)) - 1] = 0;
     return NarrowPath(path, out);
 }
 
@@ -151,6 +172,9 @@ bool DirExists(const char* path) {
     struct stat st;
     return _stat64i32(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// A directory that another caller created meanwhile is as good as one made here.
+bool MakeDir(const char* path) { return _mkdir(path) == 0 || DirExists(path); }
 
 }  // namespace
 
@@ -162,13 +186,13 @@ int32_t i18nuni_MakeLocaleDirs(const unichar* firstName, const unichar* secondNa
     if (!(LocaleDir(3, firstName, secondName, path) && DirExists(path))) {
         for (int depth = 1; depth <= 2; ++depth) {
             if (!LocaleDir(depth, firstName, secondName, path)) return ORV_E_BAD_DIRECTORY;
-            if (!DirExists(path) && _mkdir(path) != 0) return ORV_E_CANNOT_MAKE_DIR;
+            if (!DirExists(path) && !MakeDir(path)) return ORV_E_CANNOT_MAKE_DIR;
         }
         if (!LocaleDir(3, firstName, secondName, path)) return ORV_E_BAD_DIRECTORY;
-        if (_mkdir(path) != 0) return ORV_E_CANNOT_MAKE_DIR;
+        if (!MakeDir(path)) return ORV_E_CANNOT_MAKE_DIR;
     }
     if (!LocaleDir(4, firstName, secondName, path)) return ORV_E_BAD_DIRECTORY;
-    if (_mkdir(path) != 0) return ORV_E_CANNOT_MAKE_DIR;
+    if (!MakeDir(path)) return ORV_E_CANNOT_MAKE_DIR;
     return ORV_OK;
 }
 

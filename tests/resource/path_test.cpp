@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "resource/resource.h"
 #include "unitext.h"
@@ -122,6 +125,44 @@ TEST(ResourcePath, LengthRules) {
     EXPECT_EQ(ORV_E_BAD_DIRECTORY, Build(2, 2, u"x", dir.c_str()).rc);
 }
 
+// A destination smaller than what would be written is checked before anything goes into it:
+// the units past maxUnits keep their guard value.
+TEST(ResourcePath, SmallDestinationsAreCheckedBeforeWriting) {
+    constexpr unichar kGuard = 0xBEEF;
+    struct Case {
+        const char* root;  // ORVTEST, or null for the default root
+        int32_t store, kind, maxUnits, rc;
+    } cases[] = {
+        {nullptr, 0, 1, 1, ORV_E_BAD_DIRECTORY},  // the default root needs three units
+        {nullptr, 0, 1, 2, ORV_E_BAD_DIRECTORY},
+        {nullptr, 0, 0, 2, ORV_E_BAD_DIRECTORY},
+        {"/r", 0, 2, 2, ORV_E_BAD_DIRECTORY},
+        {nullptr, 1, 2, 1, ORV_E_BAD_RESOURCE_NAME},  // "." and its terminator need two
+        {nullptr, 1, 2, 2, ORV_E_BAD_RESOURCE_NAME},
+        {nullptr, 2, 2, 1, ORV_E_BAD_DIRECTORY},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv t("ORVTEST", c.root), a("ORVANE", nullptr);
+        std::vector<unichar> buf(16, kGuard);
+        EXPECT_EQ(c.rc, i18nuni_BuildResourcePath(buf.data(), c.maxUnits, c.store, c.kind, U(u"x"), U(u"d"),
+                                                  U(u"f")))
+            << c.store << " " << c.kind << " " << c.maxUnits;
+        for (size_t i = size_t(c.maxUnits); i < buf.size(); ++i)
+            EXPECT_EQ(kGuard, buf[i]) << c.store << " " << c.kind << " " << c.maxUnits << " at " << i;
+    }
+    // The root alone, into buffers of one and two units (and none, for an empty value).
+    for (const char* root : {static_cast<const char*>(nullptr), "", "/"}) {
+        ScopedEnv t("ORVTEST", root), a("ORVANE", nullptr);
+        for (int32_t maxUnits : {0, 1, 2}) {
+            std::vector<unichar> buf(8, kGuard);
+            const int32_t rc = i18nuni_GetRoot(buf.data(), maxUnits);
+            if (rc == ORV_OK) EXPECT_LT(int32_t(FromUnits(buf.data()).size()), maxUnits);
+            for (size_t i = size_t(maxUnits); i < buf.size(); ++i)
+                EXPECT_EQ(kGuard, buf[i]) << (root ? root : "default") << " " << maxUnits << " at " << i;
+        }
+    }
+}
+
 TEST(ResourcePath, RequestDefaults) {
     I18nRequest r{7, 7, 7};
     EXPECT_EQ(ORV_OK, i18nuni_RequestSetDefaults(&r));
@@ -164,6 +205,41 @@ TEST(LocaleDirs, CreatesMissingLevelsOnce) {
     orvtest::WriteFileBytes(tmp.file("plain"), {'x'});
     ScopedEnv t2("ORVTEST", tmp.file("plain").c_str());
     EXPECT_EQ(ORV_E_CANNOT_MAKE_DIR, i18nuni_MakeLocaleDirs(U(u"en"), U(u"app")));
+}
+
+// ROOT/locales/unicode needs the root's length + 16 units, as in every localization path: with a
+// root of 239 units both levels are made before FIRST no longer fits.
+TEST(LocaleDirs, LevelsFollowTheResourcePathRule) {
+    orvtest::TempDir tmp;
+    std::string root = tmp.path() + "/";
+    root += std::string(size_t(239) - root.size(), 'r');
+    ASSERT_EQ(0, mkdir(root.c_str(), 0700));
+    ScopedEnv t("ORVTEST", root.c_str());
+    EXPECT_EQ(ORV_E_BAD_DIRECTORY, Build(0, 0, u"x", u"s", u"f").rc);
+    EXPECT_EQ(ORV_E_BAD_DIRECTORY, i18nuni_MakeLocaleDirs(U(u"f"), U(u"s")));
+    struct stat st;
+    EXPECT_EQ(0, stat((root + "/locales/unicode").c_str(), &st));
+}
+
+// Callers that create the same directories at once all succeed: one that finds a directory made
+// by another meanwhile has what it asked for.
+TEST(LocaleDirs, ConcurrentCreationSucceedsForAll) {
+    orvtest::TempDir tmp;
+    ScopedEnv t("ORVTEST", tmp.path().c_str());
+    for (int round = 0; round < 20; ++round) {
+        const std::u16string first = u"lang" + Widen(std::to_string(round));
+        std::atomic<int> ready{0}, failures{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < 8) {
+                }
+                if (i18nuni_MakeLocaleDirs(U(first), U(u"app")) != ORV_OK) ++failures;
+            });
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(0, failures.load()) << "round " << round;
+    }
 }
 
 }  // namespace
