@@ -95,7 +95,8 @@ ORV_API int32_t uniconv_HandleGetU(int32_t charsetId, I18nRequest* request, cons
     if (!h) return ORV_E_CONV_NO_MEMORY;
     if (sel.useRequestedId) h->charsetId = charsetId;
 
-    if (unisem_Lock(CvtCacheLock) != ORV_OK) {
+    LockGuard lock(CvtCacheLock);
+    if (!lock.ok()) {
         unimem_Free(h);
         return ORV_E_CONV_LOCK_FAILED;
     }
@@ -108,18 +109,15 @@ ORV_API int32_t uniconv_HandleGetU(int32_t charsetId, I18nRequest* request, cons
         h->tableRef = 1;
         if (sel.takeHeader) TakeHeader(h, static_cast<const ConvTable*>(entry->object));
         *out = h;
-        unisem_Unlock(CvtCacheLock);
         return ORV_OK;
     }
     if (HandleCache_CreateEntry(path, request, &entry) != ORV_OK) {
         unimem_Free(h);
-        unisem_Unlock(CvtCacheLock);
         return ORV_E_CONV_NO_MEMORY;
     }
     auto* table = static_cast<ConvTable*>(unimem_Alloc(sizeof(ConvTable)));
     if (!table) {
         DropMiss(entry, nullptr, h);
-        unisem_Unlock(CvtCacheLock);
         return ORV_E_CONV_NO_MEMORY;
     }
     std::memset(table, 0, sizeof *table);
@@ -138,7 +136,6 @@ ORV_API int32_t uniconv_HandleGetU(int32_t charsetId, I18nRequest* request, cons
     }
     if (rc != ORV_OK) {
         DropMiss(entry, table, h);
-        unisem_Unlock(CvtCacheLock);
         return rc;
     }
     ++entry->openCount;
@@ -147,7 +144,6 @@ ORV_API int32_t uniconv_HandleGetU(int32_t charsetId, I18nRequest* request, cons
     h->tableRef = 1;
     HandleCache_Insert(&CvtCache, entry);
     *out = h;
-    unisem_Unlock(CvtCacheLock);
     return ORV_OK;
 }
 
@@ -181,11 +177,11 @@ ORV_API int32_t uniconv_HandleFree(UniconvHandle* handle) {
     if (!handle) return ORV_E_CONV_NULL_HANDLE;
     int32_t result = ORV_OK;
     if (!handle->custom && handle->tableEntry) {
-        if (unisem_Lock(CvtCacheLock) != ORV_OK) return ORV_E_CONV_LOCK_FAILED;
+        LockGuard lock(CvtCacheLock);
+        if (!lock.ok()) return ORV_E_CONV_LOCK_FAILED;
         auto* entry = static_cast<CacheEntry*>(handle->tableEntry);
         if (handle->tableRef) result = CacheEntry_Release(entry);
         --entry->users;
-        unisem_Unlock(CvtCacheLock);
     }
     unimem_Free(handle);
     return result;

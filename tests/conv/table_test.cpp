@@ -399,6 +399,44 @@ TEST_F(TableFiles, TableFromPipeLoadsWhole) {
     EXPECT_EQ(orvtest::Counters().liveBlocks, live);
 }
 
+// Every way through getting and freeing a table-driven handle releases the lock it took.
+TEST_F(TableFiles, EveryPathReleasesTheLock) {
+    Write("t", Uct().b);
+    Uct broken;
+    broken.b[3] = 'X';
+    Write("broken", broken.b);
+    struct Step {
+        const char* what;
+        const char* name;
+        int64_t failAlloc;  // 0: none
+        int32_t rc;
+    } steps[] = {
+        {"miss and load", "t", 0, ORV_OK},
+        {"hit", "t", 0, ORV_OK},
+        {"file missing", "none", 0, ORV_E_CANNOT_OPEN},
+        {"file refused", "broken", 0, ORV_E_INVALID_FILE},
+        {"no memory for the entry", "other", 2, ORV_E_CONV_NO_MEMORY},
+        {"no memory for the table", "other", 4, ORV_E_CONV_NO_MEMORY},
+    };
+    std::vector<UniconvHandle*> handles;
+    for (const Step& st : steps) {
+        const auto before = orvtest::Counters();
+        UniconvHandle* h = nullptr;
+        orvtest::FailAllocationAfter(st.failAlloc);
+        EXPECT_EQ(Get(st.name, &h), st.rc) << st.what;
+        orvtest::FailAllocationAfter(0);
+        const auto after = orvtest::Counters();
+        EXPECT_EQ(after.locks - before.locks, 1) << st.what;
+        EXPECT_EQ(after.unlocks - before.unlocks, 1) << st.what;
+        if (h) handles.push_back(h);
+    }
+    for (UniconvHandle* h : handles) {
+        const auto before = orvtest::Counters();
+        EXPECT_EQ(uniconv_HandleFree(h), ORV_OK);
+        EXPECT_EQ(orvtest::Counters().unlocks - before.unlocks, 1);
+    }
+}
+
 TEST_F(TableFiles, LockFailures) {
     Write("t", Uct().b);
     UniconvHandle* h;
