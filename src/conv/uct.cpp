@@ -240,7 +240,8 @@ int32_t ConvTable_Load(FILE* file, ConvTable* table, bool spreadRows) {
     if (std::fread(table->header, 1, kUctHeaderSize, file) != kUctHeaderSize) return ORV_E_FILE_TOO_SHORT;
     if (std::memcmp(table->header, "UTBL", 4) != 0 || table->header[6] != 0xFE || table->header[7] != 0xFF)
         return ORV_E_INVALID_FILE;
-    uniconv_ByteSwapHeader(table->header);
+    // The exported swap reverses unconditionally; a big-endian host reads the fields as they are.
+    if constexpr (!kHostIsFileOrder) uniconv_ByteSwapHeader(table->header);
     uint32_t fromOff = ConvTable_Header32(table, kHdrFromSPoolOffset);
     uint32_t toOff = ConvTable_Header32(table, kHdrToSPoolOffset);
     uint32_t endOff = ConvTable_Header32(table, kHdrEndOffset);
@@ -257,19 +258,19 @@ int32_t ConvTable_Load(FILE* file, ConvTable* table, bool spreadRows) {
 
     int32_t rc = ReadArray(file, 1024, sizeKnown, reinterpret_cast<void**>(&table->fromSIndex));
     if (rc == ORV_OK) {
-        i18nswap_SwapLongArray(table->fromSIndex, 256);
+        FileOrderLongs(table->fromSIndex, 256);
         rc = ReadArray(file, 1024, sizeKnown, reinterpret_cast<void**>(&table->toSIndex));
     }
     if (rc == ORV_OK) {
-        i18nswap_SwapLongArray(table->toSIndex, 256);
+        FileOrderLongs(table->toSIndex, 256);
         rc = ReadArray(file, fromSize, sizeKnown, reinterpret_cast<void**>(&table->fromSPool));
     }
     if (rc == ORV_OK) {
-        if (fromForm == 2) i18nswap_SwapShortArray(table->fromSPool, int32_t(fromSize / 2));
+        if (fromForm == 2) FileOrderShorts(table->fromSPool, int32_t(fromSize / 2));
         rc = ReadArray(file, toSize, sizeKnown, reinterpret_cast<void**>(&table->toSPool));
     }
     if (rc == ORV_OK) {
-        if (toForm == 2) i18nswap_SwapShortArray(table->toSPool, int32_t(toSize / 2));
+        if (toForm == 2) FileOrderShorts(table->toSPool, int32_t(toSize / 2));
         table->fromSPoolSize = fromSize;
         table->toSPoolSize = toSize;
         // A table whose index names anything outside its pool is refused before any use.

@@ -2,6 +2,8 @@
 // the four global locks, and the array forms of the byte-order helpers.
 #pragma once
 
+#include <bit>
+
 #include "orvunic.h"
 
 namespace orv {
@@ -25,6 +27,17 @@ extern uint32_t SrtCacheLock;
 // In-place byte reversal of count consecutive values; count <= 0 does nothing.
 void i18nswap_SwapShortArray(void* values, int32_t count);
 void i18nswap_SwapLongArray(void* values, int32_t count);
+
+// Resource files store numbers most significant byte first. These turn count consecutive values
+// between file order and host order in place: a reversal on a little-endian processor, nothing on
+// a big-endian one (where the unconditional reversal above would spoil them).
+constexpr bool kHostIsFileOrder = std::endian::native == std::endian::big;
+inline void FileOrderShorts(void* values, int32_t count) {
+    if constexpr (!kHostIsFileOrder) i18nswap_SwapShortArray(values, count);
+}
+inline void FileOrderLongs(void* values, int32_t count) {
+    if constexpr (!kHostIsFileOrder) i18nswap_SwapLongArray(values, count);
+}
 
 // Big-endian reads and writes of unaligned file bytes.
 inline uint16_t ReadBE16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
