@@ -28,7 +28,7 @@ protected:
     void TearDown() override { uniconv_CvtCacheClear(); }
     int Run(const std::string& text, const std::string& name) {
         std::ofstream(dir_.file(name + ".txt")) << text;
-        std::string cmd = kMkuct + " " + dir_.file(name + ".txt") + " " + dir_.file(name + ".uct") + " 2>/dev/null";
+        std::string cmd = ORV_TOOL_EMULATOR + kMkuct + " " + dir_.file(name + ".txt") + " " + dir_.file(name + ".uct") + " 2>/dev/null";
         int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }

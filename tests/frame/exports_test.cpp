@@ -18,7 +18,7 @@ std::set<std::string> ReadList() {
 
 std::set<std::string> DynamicSymbols() {
     std::set<std::string> names;
-    std::string cmd = std::string("nm -D --defined-only ") + ORV_SHARED_LIB;
+    std::string cmd = std::string(ORV_NM " -D --defined-only ") + ORV_SHARED_LIB;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return names;
     char line[512];
