@@ -129,7 +129,10 @@ int32_t LoadFrom(LocFile* f, std::FILE* fp) {
     f->header = h;
     LocFile_Discard(f);
     int32_t rc = LoadContent(f, fp);
-    if (rc != ORV_OK) LocFile_Discard(f);
+    if (rc != ORV_OK)
+        LocFile_Discard(f);
+    else
+        LocFile_IndexBuild(f);
     return rc;
 }
 
@@ -176,6 +179,13 @@ void LocFile_Discard(LocFile* f) {
     f->stringSize = 0;
     f->sectionTableSize = 0;
     f->freeHint = nullptr;
+    LocFile_IndexFree(f);
+}
+
+uint32_t LocFile_BlockCount(const LocFile* f) {
+    uint32_t n = 0;
+    for (const EntryBlock* b = f->blocks; b; b = b->next) ++n;
+    return n;
 }
 
 int32_t LocFile_Load(I18nuniHandle* handle, int32_t mode) {

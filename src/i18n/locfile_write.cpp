@@ -32,12 +32,6 @@ LocHeader HeaderTemplate() {
     return h;
 }
 
-uint32_t CountBlocks(const LocFile* f) {
-    uint32_t n = 0;
-    for (const EntryBlock* b = f->blocks; b; b = b->next) ++n;
-    return n;
-}
-
 uint32_t SectionListBytes(const LocFile* f) {
     uint32_t n = 0;
     for (const SectionNode* s = f->sections; s; s = s->next) n += 2u * s->length + 6;
@@ -48,7 +42,7 @@ uint32_t SectionListBytes(const LocFile* f) {
 bool Consistent(const LocFile* f) {
     const LocHeader& h = f->header;
     if (h.blocksEnd != uint32_t(h.blockCount) * kBlockBytes) return false;
-    if (CountBlocks(f) != h.blockCount) return false;
+    if (LocFile_BlockCount(f) != h.blockCount) return false;
     if (h.sectionsEnd < h.blocksEnd || h.stringsLast < h.sectionsEnd) return false;
     if (!StringAreaEmpty(h) &&
         (!f->strings || uint64_t(h.stringsLast) - h.sectionsEnd + 1 > f->stringSize))
@@ -247,6 +241,7 @@ ORV_API int32_t i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite, con
     if (uniconv_ToASCII(reinterpret_cast<uint8_t*>(f->header.secondName), 15, f->secondName) != ORV_OK)
         std::memset(f->header.secondName, 0, sizeof f->header.secondName);
     f->maxSection = 0;
+    LocFile_IndexBuild(f);
     i18nuni_SetStoreType(handle, 0);
     f->header.created = LocFile_Now();
     return ORV_OK;
