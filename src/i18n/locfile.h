@@ -197,6 +197,9 @@ void LocFile_InsertSection(LocFile* f, SectionNode* node);
 // ---- writing (locfile_write.cpp) -------------------------------------------------------------
 int32_t LocFile_Write(CacheEntry* entry);
 int32_t LocFile_CloseAttachment(I18nuniHandle* handle);
+// Attaches the handle for rewriting (open mode 2) with LocFileLock held. The old file stays until
+// the write-back replaces it; one that did not exist is made empty. -458 when it cannot be written.
+int32_t LocFile_AttachRewrite(I18nuniHandle* handle, const char* path);
 // The build settings written into every new file's header.
 const char* LocFile_DefaultNotice();
 const char* LocFile_DefaultOwner();

@@ -242,14 +242,7 @@ ORV_API int32_t i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode) {
             // Rewriting writes the image back; one that was never loaded or created would make
             // a file that does not open, so the old file is kept.
             if (std::memcmp(ImageOf(handle)->header.magic, "LOCF", 4) != 0) return ORV_E_INVALID_FILE;
-            std::FILE* fp = std::fopen(path, "wb");
-            if (!fp) return ORV_E_CANNOT_CREATE;
-            std::fclose(fp);
-            entry->openMode = 2;
-            ++entry->updateCount;
-            entry->modified = 1;
-            handle->isOpen = 1;
-            rc = ORV_OK;
+            rc = LocFile_AttachRewrite(handle, path);
         } else {
             rc = LocFile_Load(handle, 1);
         }
