@@ -47,6 +47,16 @@ int32_t Replace(CacheEntry* entry, KeyEntry* old, uint16_t s, const unichar* key
     return rc;
 }
 
+// The key entry of section and key in the image: -470 without the section, -469 without the key.
+int32_t FindInSection(LocFile* f, const unichar* section, const unichar* key, uint16_t* number,
+                      KeyEntry** e) {
+    SectionNode* node = LocFile_FindSection(f, section);
+    if (!node) return ORV_E_NO_SUCH_SECTION;
+    *number = node->number;
+    *e = LocFile_FindKey(f, node->number, key);
+    return *e ? ORV_OK : ORV_E_NO_SUCH_KEY;
+}
+
 }  // namespace
 
 int32_t LocFile_GrowStrings(LocFile* f, uint32_t bytes) {
@@ -338,24 +348,21 @@ ORV_API int32_t i18nuni_UpdateKeyBySection(I18nuniHandle* handle, const unichar*
                                            const unichar* key, const unichar* value) {
     int32_t rc = CheckEdit(handle, true, section, true, key, true, value);
     if (rc != ORV_OK) return rc;
-    LocFile* f = ImageOf(handle);
-    SectionNode* node = LocFile_FindSection(f, section);
-    if (!node) return ORV_E_NO_SUCH_SECTION;
-    KeyEntry* old = LocFile_FindKey(f, node->number, key);
-    if (!old) return ORV_E_NO_SUCH_KEY;
-    return Replace(handle->entry, old, node->number, key, value);
+    uint16_t number;
+    KeyEntry* old;
+    rc = FindInSection(ImageOf(handle), section, key, &number, &old);
+    return rc == ORV_OK ? Replace(handle->entry, old, number, key, value) : rc;
 }
 
 ORV_API int32_t i18nuni_DeleteKeyBySection(I18nuniHandle* handle, const unichar* section,
                                            const unichar* key) {
     int32_t rc = CheckEdit(handle, true, section, true, key, false, nullptr);
     if (rc != ORV_OK) return rc;
-    LocFile* f = ImageOf(handle);
-    SectionNode* node = LocFile_FindSection(f, section);
-    if (!node) return ORV_E_NO_SUCH_SECTION;
-    KeyEntry* e = LocFile_FindKey(f, node->number, key);
-    if (!e) return ORV_E_NO_SUCH_KEY;
-    Release(f, e);
+    uint16_t number;
+    KeyEntry* e;
+    rc = FindInSection(ImageOf(handle), section, key, &number, &e);
+    if (rc != ORV_OK) return rc;
+    Release(ImageOf(handle), e);
     handle->entry->modified = 1;
     return ORV_OK;
 }
