@@ -116,9 +116,11 @@ inline const unichar* ValueText(const LocFile* f, const KeyEntry* e) {
 }
 inline bool StringAreaEmpty(const LocHeader& h) { return h.stringsLast == h.sectionsEnd; }
 
-// The first checks of every operation on a handle: it names an image and holds an attachment.
+// A handle that names an image: what opening, closing and creating need before anything else.
+inline bool LocFile_HasImage(const I18nuniHandle* h) { return h && h->entry && h->entry->object; }
+// The first checks of every operation on an open handle: it names an image and holds an attachment.
 inline int32_t LocFile_CheckHandle(const I18nuniHandle* h) {
-    if (!h || !h->entry || !h->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(h)) return ORV_E_NULL_HANDLE;
     if (!h->isOpen) return ORV_E_NOT_OPEN;
     return ORV_OK;
 }

@@ -212,7 +212,7 @@ int32_t LocFile_Load(I18nuniHandle* handle, int32_t mode) {
 using namespace orv;
 
 ORV_API int32_t i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode) {
-    if (!handle || !handle->entry || !handle->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(handle)) return ORV_E_NULL_HANDLE;
     if (handle->isOpen) return ORV_E_ALREADY_OPEN;
     CacheEntry* entry = handle->entry;
     char path[kPathUnits];

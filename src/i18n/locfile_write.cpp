@@ -327,7 +327,7 @@ int32_t LocFile_AttachRewrite(I18nuniHandle* handle, const char* path) {
 using namespace orv;
 
 ORV_API int32_t i18nuni_FileClose(I18nuniHandle* handle) {
-    if (!handle || !handle->entry || !handle->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(handle)) return ORV_E_NULL_HANDLE;
     if (!handle->isOpen) return ORV_OK;
     LockGuard lock(LocFileLock);
     if (!lock.ok()) return ORV_E_LOCK_FAILED;
@@ -335,7 +335,7 @@ ORV_API int32_t i18nuni_FileClose(I18nuniHandle* handle) {
 }
 
 ORV_API int32_t i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite, const char* creator) {
-    if (!handle || !handle->entry || !handle->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(handle)) return ORV_E_NULL_HANDLE;
     // A null creator leaves the default owner name and an empty creator field.
     const char* name = creator ? creator : "";
     if (std::strlen(name) > 15) return ORV_E_CANNOT_CREATE;
