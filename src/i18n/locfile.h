@@ -154,14 +154,17 @@ bool LocFile_ScanStart(LocFile* f, ScanPos* pos);
 KeyEntry* LocFile_FindKey(LocFile* f, uint16_t s, const unichar* key);
 // The same search by the plain scan of the entries.
 KeyEntry* LocFile_ScanFindKey(LocFile* f, uint16_t s, const unichar* key);
-// The first node of the section list named name; null when there is none.
+// The first node of the section list named name; null when there is none. Through the index when
+// the image has one.
 SectionNode* LocFile_FindSection(LocFile* f, const unichar* name);
+// The same search by the plain walk of the list.
+SectionNode* LocFile_ScanFindSection(LocFile* f, const unichar* name);
 // Writes keyNum as its key name: 8 upper-case hexadecimal digits and a zero unit.
 void LocFile_KeyNumName(uint32_t keyNum, unichar (&name)[kKeyNumUnits]);
 
 // ---- index (locfile_index.cpp) ---------------------------------------------------------------
 // Not part of the file: a hash of the in-use entries by name and by section and name, with the
-// entries of one name chained in scan order, built at load and kept exact by every edit, so that a
+// entries of one name chained in scan order, and of the first section node of each name, built at load and kept exact by every edit, so that a
 // search costs the same whatever the file's size. When it runs out of memory it is dropped and
 // the searches go back to the plain scan; only the updater changes it, readers only read it.
 // Builds the index of the image's blocks and in-use entries (none when out of memory).
@@ -175,6 +178,11 @@ void LocFile_IndexAdd(LocFile* f, EntryBlock* b, uint32_t slot);
 uint32_t LocFile_IndexRemove(LocFile* f, const KeyEntry* e);
 // Entry number n goes back into the index after a removal that was undone.
 void LocFile_IndexRestore(LocFile* f, uint32_t n);
+// Node was linked into the section list / is about to be unlinked from it (still linked).
+void LocFile_IndexSectionLinked(LocFile* f, SectionNode* node);
+void LocFile_IndexSectionUnlinked(LocFile* f, SectionNode* node);
+// The search of LocFile_FindSection through the index; the image must have one.
+SectionNode* LocFile_IndexFindSection(const LocFile* f, const unichar* name);
 // The block numbered `number` through the index, which the image must have; false: none.
 bool LocFile_IndexBlock(const LocFile* f, uint32_t number, EntryBlock** block);
 // The search of LocFile_FindKey through the index; the image must have one.

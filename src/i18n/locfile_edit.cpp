@@ -194,10 +194,12 @@ void LocFile_InsertSection(LocFile* f, SectionNode* node) {
         prev->next = node;
     else
         f->sections = node;
+    LocFile_IndexSectionLinked(f, node);
 }
 
 namespace {
 void Unlink(LocFile* f, SectionNode* node) {
+    LocFile_IndexSectionUnlinked(f, node);
     if (node->prev)
         node->prev->next = node->next;
     else

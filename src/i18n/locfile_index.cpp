@@ -1,6 +1,6 @@
 // The index of a localization image: open-addressed hash tables of the in-use entries by key name
 // and by section and key name, each group chained by entry number, so a search finds the first
-// entry in scan order without walking the entries.
+// entry in scan order without walking the entries; and of the first section node of each name.
 #include "i18n/locfile.h"
 
 namespace orv {
@@ -11,17 +11,22 @@ constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kMinSlots = 64;
 enum Which : uint32_t { kByName = 0, kBySection = 1 };
 
-// One group: its lowest entry number (kNone: empty slot) and the hash of its name.
-struct Slot {
-    uint32_t head;
-    uint32_t hash;
-};
-
+// An open-addressed table of groups: each slot holds a group's first member (kFree: a free slot)
+// and the hash of its name. It is at most half full; a deletion moves back the slots after it
+// that would otherwise no longer be found.
+template <class V, V kEmpty>
 struct Table {
+    struct Slot {
+        V head;
+        uint32_t hash;
+    };
+    static constexpr V kFree = kEmpty;
     Slot* slots;
-    uint32_t mask;  // slots - 1; the table is at most half full
+    uint32_t mask;  // slots - 1
     uint32_t used;
 };
+using EntryTable = Table<uint32_t, kNone>;          // groups of entries, by entry number
+using SectionTable = Table<SectionNode*, nullptr>;  // the first node of each section name
 
 }  // namespace
 
@@ -30,7 +35,8 @@ struct LocIndex {
     uint32_t blocks;
     uint32_t blockRoom;
     uint32_t* next[2];     // by entry number: the next higher entry of the same group, or kNone
-    Table table[2];
+    EntryTable table[2];
+    SectionTable sections;
 };
 
 namespace {
@@ -60,43 +66,59 @@ bool SameName(const unichar* a, const unichar* b) {
     return false;
 }
 
-// The slot of the group of (s, name) in table w, or kNone.
-uint32_t FindSlot(const LocFile* f, Which w, uint32_t hash, uint16_t s, const unichar* name) {
-    const LocIndex* x = f->index;
-    const Table& t = x->table[w];
+// The slot of t whose group `match` accepts, or kNone.
+template <class T, class Match>
+uint32_t Find(const T& t, uint32_t hash, Match match) {
     if (!t.slots) return kNone;
     for (uint32_t i = hash & t.mask;; i = (i + 1) & t.mask) {
-        const Slot& sl = t.slots[i];
-        if (sl.head == kNone) return kNone;
-        if (sl.hash != hash) continue;
-        const KeyEntry* e = At(x, sl.head);
-        if ((w == kByName || e->section == s) && SameName(KeyName(f, e), name)) return i;
+        const auto& sl = t.slots[i];
+        if (sl.head == T::kFree) return kNone;
+        if (sl.hash == hash && match(sl.head)) return i;
     }
 }
 
-void Place(Table& t, uint32_t head, uint32_t hash) {
+// The slot of the group of (s, name) in table w, or kNone.
+uint32_t FindSlot(const LocFile* f, Which w, uint32_t hash, uint16_t s, const unichar* name) {
+    const LocIndex* x = f->index;
+    return Find(x->table[w], hash, [&](uint32_t head) {
+        const KeyEntry* e = At(x, head);
+        return (w == kByName || e->section == s) && SameName(KeyName(f, e), name);
+    });
+}
+
+template <class T, class V>
+void Place(T& t, V head, uint32_t hash) {
     uint32_t i = hash & t.mask;
-    while (t.slots[i].head != kNone) i = (i + 1) & t.mask;
-    t.slots[i] = Slot{head, hash};
+    while (t.slots[i].head != T::kFree) i = (i + 1) & t.mask;
+    t.slots[i] = {head, hash};
     ++t.used;
 }
 
-bool Resize(Table& t, uint32_t slots) {
+template <class T>
+bool Resize(T& t, uint32_t slots) {
+    using Slot = typename T::Slot;
     auto* grown = static_cast<Slot*>(unimem_Alloc(slots * uint32_t(sizeof(Slot))));
     if (!grown) return false;
-    for (uint32_t i = 0; i < slots; ++i) grown[i].head = kNone;
-    Table old = t;
-    t = Table{grown, slots - 1, 0};
+    for (uint32_t i = 0; i < slots; ++i) grown[i].head = T::kFree;
+    T old = t;
+    t = T{grown, slots - 1, 0};
     for (uint32_t i = 0; old.slots && i <= old.mask; ++i)
-        if (old.slots[i].head != kNone) Place(t, old.slots[i].head, old.slots[i].hash);
+        if (old.slots[i].head != T::kFree) Place(t, old.slots[i].head, old.slots[i].hash);
     if (old.slots) unimem_Free(old.slots);
     return true;
+}
+
+// Room for one more group.
+template <class T>
+bool MakeRoom(T& t) {
+    const uint32_t room = t.slots ? t.mask + 1 : 0;
+    return (t.used + 1) * 2 <= room || Resize(t, room ? room * 2 : kMinSlots);
 }
 
 // Puts entry n into its group of table w, keeping the chain in entry order.
 bool Insert(LocFile* f, Which w, uint32_t n, uint32_t hash) {
     LocIndex* x = f->index;
-    Table& t = x->table[w];
+    EntryTable& t = x->table[w];
     uint32_t* next = x->next[w];
     const KeyEntry* e = At(x, n);
     const uint32_t i = FindSlot(f, w, hash, e->section, KeyName(f, e));
@@ -113,16 +135,16 @@ bool Insert(LocFile* f, Which w, uint32_t n, uint32_t hash) {
         next[at] = n;
         return true;
     }
-    const uint32_t room = t.slots ? t.mask + 1 : 0;
-    if ((t.used + 1) * 2 > room && !Resize(t, room ? room * 2 : kMinSlots)) return false;
+    if (!MakeRoom(t)) return false;
     next[n] = kNone;
     Place(t, n, hash);
     return true;
 }
 
 // Empties slot i and moves back the slots after it that would no longer be found.
-void Vacate(Table& t, uint32_t i) {
-    for (uint32_t j = (i + 1) & t.mask; t.slots[j].head != kNone; j = (j + 1) & t.mask) {
+template <class T>
+void Vacate(T& t, uint32_t i) {
+    for (uint32_t j = (i + 1) & t.mask; t.slots[j].head != T::kFree; j = (j + 1) & t.mask) {
         const uint32_t home = t.slots[j].hash & t.mask;
         const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (!between) {
@@ -130,14 +152,14 @@ void Vacate(Table& t, uint32_t i) {
             i = j;
         }
     }
-    t.slots[i].head = kNone;
+    t.slots[i].head = T::kFree;
     --t.used;
 }
 
 // Takes entry e out of its group of table w; returns its number, or kNone when it is not there.
 uint32_t Unlink(LocFile* f, Which w, const KeyEntry* e, uint32_t hash) {
     LocIndex* x = f->index;
-    Table& t = x->table[w];
+    EntryTable& t = x->table[w];
     uint32_t* next = x->next[w];
     const uint32_t i = FindSlot(f, w, hash, e->section, KeyName(f, e));
     if (i == kNone) return kNone;
@@ -185,6 +207,24 @@ bool AddBlock(LocIndex* x, EntryBlock* b) {
     return true;
 }
 
+uint32_t SectionSlot(const LocIndex* x, uint32_t hash, const unichar* name) {
+    return Find(x->sections, hash, [&](const SectionNode* n) { return SameName(n->name, name); });
+}
+
+// Node has just been linked into the list: a new first node of its name (the list puts a node
+// before those of an equal name).
+bool PutSection(LocIndex* x, SectionNode* node) {
+    const uint32_t hash = Finish(HashName(node->name));
+    const uint32_t i = SectionSlot(x, hash, node->name);
+    if (i != kNone) {
+        x->sections.slots[i].head = node;
+        return true;
+    }
+    if (!MakeRoom(x->sections)) return false;
+    Place(x->sections, node, hash);
+    return true;
+}
+
 }  // namespace
 
 void LocFile_IndexFree(LocFile* f) {
@@ -195,6 +235,7 @@ void LocFile_IndexFree(LocFile* f) {
         if (x->next[w]) unimem_Free(x->next[w]);
         if (x->table[w].slots) unimem_Free(x->table[w].slots);
     }
+    if (x->sections.slots) unimem_Free(x->sections.slots);
     unimem_Free(x);
     f->index = nullptr;
 }
@@ -213,6 +254,9 @@ void LocFile_IndexBuild(LocFile* f) {
     for (uint32_t w = 0; ok && w < 2; ++w) ok = Resize(x->table[w], room);
     for (uint32_t n = 0; ok && n < x->blocks * kEntriesPerBlock; ++n)
         if (At(x, n)->inUse == 1) ok = Add(f, n);
+    // In list order the first node of each name is met first; later ones of that name stay out.
+    for (SectionNode* node = f->sections; ok && node; node = node->next)
+        if (SectionSlot(x, Finish(HashName(node->name)), node->name) == kNone) ok = PutSection(x, node);
     if (!ok) LocFile_IndexFree(f);
 }
 
@@ -237,6 +281,32 @@ uint32_t LocFile_IndexRemove(LocFile* f, const KeyEntry* e) {
 void LocFile_IndexRestore(LocFile* f, uint32_t n) {
     if (!f->index) return;
     if (n == kNone || !Add(f, n)) LocFile_IndexFree(f);
+}
+
+void LocFile_IndexSectionLinked(LocFile* f, SectionNode* node) {
+    if (f->index && !PutSection(f->index, node)) LocFile_IndexFree(f);
+}
+
+void LocFile_IndexSectionUnlinked(LocFile* f, SectionNode* node) {
+    LocIndex* x = f->index;
+    if (!x) return;
+    const uint32_t i = SectionSlot(x, Finish(HashName(node->name)), node->name);
+    if (i == kNone) {
+        LocFile_IndexFree(f);
+    } else if (x->sections.slots[i].head == node) {
+        // The next node of the list, when it has the same name, becomes the first of the name.
+        SectionNode* next = node->next;
+        if (next && SameName(next->name, node->name))
+            x->sections.slots[i].head = next;
+        else
+            Vacate(x->sections, i);
+    }
+}
+
+SectionNode* LocFile_IndexFindSection(const LocFile* f, const unichar* name) {
+    const LocIndex* x = f->index;
+    const uint32_t i = SectionSlot(x, Finish(HashName(name)), name);
+    return i == kNone ? nullptr : x->sections.slots[i].head;
 }
 
 bool LocFile_IndexBlock(const LocFile* f, uint32_t number, EntryBlock** block) {

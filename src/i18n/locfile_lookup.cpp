@@ -181,6 +181,10 @@ KeyEntry* LocFile_ScanFindKey(LocFile* f, uint16_t s, const unichar* key) {
 }
 
 SectionNode* LocFile_FindSection(LocFile* f, const unichar* name) {
+    return f->index ? LocFile_IndexFindSection(f, name) : LocFile_ScanFindSection(f, name);
+}
+
+SectionNode* LocFile_ScanFindSection(LocFile* f, const unichar* name) {
     for (SectionNode* n = f->sections; n; n = n->next)
         if (unistrcmp(n->name, name) == 0) return n;
     return nullptr;

@@ -15,11 +15,16 @@ namespace {
 
 class LocIndex : public LcuTest {
 protected:
+    // Every section name the tests use, looked for after each step.
+    static inline const std::vector<std::u16string> sectionNames_{u"A", u"B", u"C", u"D", u"E", u""};
+
     // Every name and section number, through the index and through the scan.
     static void ExpectSameFinds(I18nuniHandle* h, const std::vector<std::u16string>& names,
                                 uint16_t maxSection, const std::string& where) {
         orv::LocFile* f = orv::ImageOf(h);
         ASSERT_NE(nullptr, f->index) << where;  // otherwise both sides would be the scan
+        for (const std::u16string& s : sectionNames_)
+            ASSERT_EQ(orv::LocFile_ScanFindSection(f, U(s)), orv::LocFile_FindSection(f, U(s))) << where;
         for (const std::u16string& n : names)
             for (uint16_t s = 0; s <= maxSection + 1; ++s)
                 ASSERT_EQ(orv::LocFile_ScanFindKey(f, s, U(n)), orv::LocFile_FindKey(f, s, U(n)))
