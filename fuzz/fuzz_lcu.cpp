@@ -68,8 +68,8 @@ void Lookups(I18nuniHandle* h, FuzzedDataProvider& in) {
     }
 }
 
-// The index finds what the plain scan of the entries finds, for every name that Name() can make
-// and the first sections.
+// The index finds what the plain scans of the entries and of the section list find, for every
+// name that Name() can make and the first sections.
 void SameAsScan(I18nuniHandle* h) {
     orv::LocFile* f = orv::ImageOf(h);
     const uint16_t sections = f->maxSection < 4 ? f->maxSection : 4;
@@ -77,6 +77,7 @@ void SameAsScan(I18nuniHandle* h) {
         std::u16string n;
         for (uint32_t c = code, len = 0; len < 4 && c > 0; ++len, c = (c - 1) / 4)
             n.push_back(char16_t(u'a' + (c - 1) % 4));
+        FUZZ_CHECK(orv::LocFile_FindSection(f, fuzz::U(n)) == orv::LocFile_ScanFindSection(f, fuzz::U(n)));
         for (uint16_t s = 0; s <= sections + 1; ++s)
             FUZZ_CHECK(orv::LocFile_FindKey(f, s, fuzz::U(n)) == orv::LocFile_ScanFindKey(f, s, fuzz::U(n)));
     }
