@@ -1,6 +1,7 @@
 // Localization files against ICU resource bundles: a value by key and by section and key in files
 // of 100, 1,000 and 10,000 keys (ours scans linearly as designed; ICU's tables are sorted and
-// searched by halves), and the create/write/reopen round trip of 1,000 and 10,000 keys (no peer).
+// searched by halves) in files of 100 to 60,000 keys, and the create/write/reopen round trip of 1,000
+// to 60,000 keys (no peer), whose time per key shows whether filling a file stays linear.
 #include <benchmark/benchmark.h>
 #include <unicode/ures.h>
 #include <unicode/ustring.h>
@@ -182,7 +183,7 @@ void RoundTripOurs(benchmark::State& st, int n) {
     }
 }
 
-#define ORV_I18N_SIZES(X) X(100) X(1000) X(10000)
+#define ORV_I18N_SIZES(X) X(100) X(1000) X(10000) X(30000) X(60000)
 #define ORV_I18N_REGISTER(N)                                                                   \
     BENCHMARK_CAPTURE(ByKeyOurs, n##N, N)->Name("lcu_by_key_" #N "/ours");                      \
     BENCHMARK_CAPTURE(ByKeyPeer, n##N, N)->Name("lcu_by_key_" #N "/peer");                      \
@@ -194,3 +195,5 @@ ORV_I18N_SIZES(ORV_I18N_REGISTER)
 
 BENCHMARK_CAPTURE(RoundTripOurs, n1000, 1000)->Name("lcu_roundtrip_1000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RoundTripOurs, n10000, 10000)->Name("lcu_roundtrip_10000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoundTripOurs, n30000, 30000)->Name("lcu_roundtrip_30000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoundTripOurs, n60000, 60000)->Name("lcu_roundtrip_60000/ours")->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fuzz_common.h"
+#include "i18n/locfile.h"
 
 namespace {
 
@@ -67,6 +68,21 @@ void Lookups(I18nuniHandle* h, FuzzedDataProvider& in) {
     }
 }
 
+// The index finds what the plain scans of the entries and of the section list find, for every
+// name that Name() can make and the first sections.
+void SameAsScan(I18nuniHandle* h) {
+    orv::LocFile* f = orv::ImageOf(h);
+    const uint16_t sections = f->maxSection < 4 ? f->maxSection : 4;
+    for (uint32_t code = 0; code < 1 + 4 + 16 + 64 + 256; ++code) {
+        std::u16string n;
+        for (uint32_t c = code, len = 0; len < 4 && c > 0; ++len, c = (c - 1) / 4)
+            n.push_back(char16_t(u'a' + (c - 1) % 4));
+        FUZZ_CHECK(orv::LocFile_FindSection(f, fuzz::U(n)) == orv::LocFile_ScanFindSection(f, fuzz::U(n)));
+        for (uint16_t s = 0; s <= sections + 1; ++s)
+            FUZZ_CHECK(orv::LocFile_FindKey(f, s, fuzz::U(n)) == orv::LocFile_ScanFindKey(f, s, fuzz::U(n)));
+    }
+}
+
 void Edits(I18nuniHandle* h, FuzzedDataProvider& in) {
     for (int i = in.ConsumeIntegralInRange<int>(0, 8); i > 0 && in.remaining_bytes(); --i) {
         std::u16string key = Name(in), section = Name(in), value = Value(in);
@@ -118,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     uint16_t version = 0;
     FUZZ_CHECK(i18nuni_GetVersion(h, &version) == ORV_OK);
+    SameAsScan(h);
     Iterate(h, ops);
     Lookups(h, ops);
     bool added = false;
@@ -125,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (update) {
         Edits(h, ops);
         added = i18nuni_AddKey(h, fuzz::U(probe), fuzz::U(probeValue)) == ORV_OK;
+        SameAsScan(h);
         Iterate(h, ops);
         Lookups(h, ops);
     }

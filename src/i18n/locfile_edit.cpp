@@ -8,16 +8,12 @@ namespace orv {
 
 namespace {
 
-int32_t CheckHandle(const I18nuniHandle* h) {
-    if (!h || !h->entry || !h->entry->object) return ORV_E_NULL_HANDLE;
-    if (!h->isOpen) return ORV_E_NOT_OPEN;
-    return ORV_OK;
-}
+constexpr uint32_t kMaxHalfGrowth = 16u << 20;
 
 // The checks every edit makes, in order: handle, open, section name, key name, writable, value.
 int32_t CheckEdit(const I18nuniHandle* h, bool hasSection, const unichar* section, bool hasKey,
                   const unichar* key, bool hasValue, const unichar* value) {
-    int32_t rc = CheckHandle(h);
+    int32_t rc = LocFile_CheckHandle(h);
     if (rc != ORV_OK) return rc;
     if (hasSection && !section) return ORV_E_BAD_SECTION_NAME;
     if (hasKey && !key) return ORV_E_BAD_KEY_NAME;
@@ -26,16 +22,13 @@ int32_t CheckEdit(const I18nuniHandle* h, bool hasSection, const unichar* sectio
     return ORV_OK;
 }
 
-uint32_t BlockCount(const LocFile* f) {
-    uint32_t n = 0;
-    for (const EntryBlock* b = f->blocks; b; b = b->next) ++n;
-    return n;
-}
-
-void Release(LocFile* f, KeyEntry* e) {
+// Frees an in-use entry; returns its entry number in the index (for an undo).
+uint32_t Release(LocFile* f, KeyEntry* e) {
+    const uint32_t n = LocFile_IndexRemove(f, e);
     e->inUse = 0;
     f->freeHint = nullptr;
     if (f->header.keyCount > 0) --f->header.keyCount;
+    return n;
 }
 
 // Replaces the entry `old` by a new record of key and value in section s; on failure the old key
@@ -44,20 +37,40 @@ int32_t Replace(CacheEntry* entry, KeyEntry* old, uint16_t s, const unichar* key
                 const unichar* value) {
     if (unistrlen(value) > kMaxValueUnits) return ORV_E_BAD_VALUE;
     LocFile* f = static_cast<LocFile*>(entry->object);
-    Release(f, old);
+    const uint32_t number = Release(f, old);
     int32_t rc = LocFile_AddRecord(entry, s, key, value);
     if (rc != ORV_OK) {
         old->inUse = 1;
         ++f->header.keyCount;
+        LocFile_IndexRestore(f, number);
     }
     return rc;
+}
+
+// The key entry of section and key in the image: -470 without the section, -469 without the key.
+int32_t FindInSection(LocFile* f, const unichar* section, const unichar* key, uint16_t* number,
+                      KeyEntry** e) {
+    SectionNode* node = LocFile_FindSection(f, section);
+    if (!node) return ORV_E_NO_SUCH_SECTION;
+    *number = node->number;
+    *e = LocFile_FindKey(f, node->number, key);
+    return *e ? ORV_OK : ORV_E_NO_SUCH_KEY;
 }
 
 }  // namespace
 
 int32_t LocFile_GrowStrings(LocFile* f, uint32_t bytes) {
     if (bytes > kMaxStringGrowth) return ORV_E_NO_MEMORY;
-    const uint32_t grow = bytes > kMinStringGrowth ? bytes : kMinStringGrowth;
+    // The size is a 32-bit count: growth that would wrap it is refused, not allowed to shrink
+    // the area under the record about to be copied.
+    const uint32_t room = UINT32_MAX - f->stringSize;
+    if (room < bytes) return ORV_E_NO_MEMORY;
+    // Growing by half the area (up to a bound) keeps filling a file linear; the file only ever
+    // holds the part in use.
+    uint32_t grow = bytes > kMinStringGrowth ? bytes : kMinStringGrowth;
+    const uint32_t half = f->stringSize / 2 < kMaxHalfGrowth ? f->stringSize / 2 : kMaxHalfGrowth;
+    if (half > grow) grow = half;
+    if (grow > room) grow = room;
     auto* grown = static_cast<uint8_t*>(unimem_Realloc(f->strings, f->stringSize + grow));
     if (!grown) return ORV_E_NO_MEMORY;
     f->strings = grown;
@@ -82,8 +95,11 @@ EntryBlock* LocFile_NewBlock(LocFile* f) {
     return b;
 }
 
-KeyEntry* LocFile_FreeEntry(LocFile* f) {
-    if (!f->blocks && !(f->blocks = LocFile_NewBlock(f))) return nullptr;
+KeyEntry* LocFile_FreeEntry(LocFile* f, EntryBlock** block) {
+    if (!f->blocks) {
+        if (!(f->blocks = LocFile_NewBlock(f))) return nullptr;
+        LocFile_IndexAddBlock(f, f->blocks);
+    }
     EntryBlock* b = f->freeHint ? f->freeHint : f->blocks;
     KeyEntry* taken = nullptr;
     for (;; b = b->next) {
@@ -102,13 +118,14 @@ KeyEntry* LocFile_FreeEntry(LocFile* f) {
         b->next = added;
         b = added;
         taken = &added->entries[0];
+        LocFile_IndexAddBlock(f, added);
     }
     f->freeHint = b;
     // The scans start at the entry of header field 118; without it no entry could be found again.
-    const uint32_t start = f->header.scanStart;
-    if (start >= (b->number + 1) * kEntriesPerBlock && start >= BlockCount(f) * kEntriesPerBlock)
-        return nullptr;
+    ScanPos start;
+    if (!LocFile_ScanStart(f, &start)) return nullptr;
     taken->inUse = 1;
+    *block = b;
     return taken;
 }
 
@@ -122,13 +139,17 @@ int32_t LocFile_AddRecord(CacheEntry* entry, uint16_t section, const unichar* ke
     // The key count is 16-bit in the file.
     if (f->header.keyCount == UINT16_MAX) return ORV_E_NO_KEY_ENTRY;
     const uint32_t n = (k + v) * 2 + 4;
+    LocHeader& h = f->header;
+    // Header positions are 32-bit: the record, and a block that may be added before it, must not
+    // carry the end of the string area past them.
+    if (uint64_t(h.stringsLast) + n + kBlockBytes > UINT32_MAX) return ORV_E_NO_MEMORY;
     if (n > f->stringFree) {
         int32_t rc = LocFile_GrowStrings(f, n);
         if (rc != ORV_OK) return rc;
     }
-    KeyEntry* e = LocFile_FreeEntry(f);
+    EntryBlock* block = nullptr;
+    KeyEntry* e = LocFile_FreeEntry(f, &block);
     if (!e) return ORV_E_NO_KEY_ENTRY;
-    LocHeader& h = f->header;
     const bool empty = StringAreaEmpty(h);
     const uint32_t p = empty ? 0 : h.stringsLast - h.sectionsEnd + 1;
     e->position = p;
@@ -142,6 +163,7 @@ int32_t LocFile_AddRecord(CacheEntry* entry, uint16_t section, const unichar* ke
     ++h.keyCount;
     f->stringFree -= n;
     entry->modified = 1;
+    LocFile_IndexAdd(f, block, uint32_t(e - block->entries));
     return ORV_OK;
 }
 
@@ -172,10 +194,12 @@ void LocFile_InsertSection(LocFile* f, SectionNode* node) {
         prev->next = node;
     else
         f->sections = node;
+    LocFile_IndexSectionLinked(f, node);
 }
 
 namespace {
 void Unlink(LocFile* f, SectionNode* node) {
+    LocFile_IndexSectionUnlinked(f, node);
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -287,8 +311,12 @@ ORV_API int32_t i18nuni_UpdateSection(I18nuniHandle* handle, const unichar* sect
                                       const unichar* newName) {
     int32_t rc = CheckEdit(handle, true, section, false, nullptr, true, newName);
     if (rc != ORV_OK) return rc;
-    SectionNode* node = LocFile_FindSection(ImageOf(handle), section);
+    LocFile* f = ImageOf(handle);
+    SectionNode* node = LocFile_FindSection(f, section);
     if (!node) return ORV_E_NO_SUCH_SECTION;
+    // Two sections of one name would be told apart by list order only, which a reload changes.
+    SectionNode* same = LocFile_FindSection(f, newName);
+    if (same && same != node) return ORV_E_SECTION_EXISTS;
     return LocFile_RenameSection(handle->entry, node, newName);
 }
 
@@ -322,24 +350,21 @@ ORV_API int32_t i18nuni_UpdateKeyBySection(I18nuniHandle* handle, const unichar*
                                            const unichar* key, const unichar* value) {
     int32_t rc = CheckEdit(handle, true, section, true, key, true, value);
     if (rc != ORV_OK) return rc;
-    LocFile* f = ImageOf(handle);
-    SectionNode* node = LocFile_FindSection(f, section);
-    if (!node) return ORV_E_NO_SUCH_SECTION;
-    KeyEntry* old = LocFile_FindKey(f, node->number, key);
-    if (!old) return ORV_E_NO_SUCH_KEY;
-    return Replace(handle->entry, old, node->number, key, value);
+    uint16_t number;
+    KeyEntry* old;
+    rc = FindInSection(ImageOf(handle), section, key, &number, &old);
+    return rc == ORV_OK ? Replace(handle->entry, old, number, key, value) : rc;
 }
 
 ORV_API int32_t i18nuni_DeleteKeyBySection(I18nuniHandle* handle, const unichar* section,
                                            const unichar* key) {
     int32_t rc = CheckEdit(handle, true, section, true, key, false, nullptr);
     if (rc != ORV_OK) return rc;
-    LocFile* f = ImageOf(handle);
-    SectionNode* node = LocFile_FindSection(f, section);
-    if (!node) return ORV_E_NO_SUCH_SECTION;
-    KeyEntry* e = LocFile_FindKey(f, node->number, key);
-    if (!e) return ORV_E_NO_SUCH_KEY;
-    Release(f, e);
+    uint16_t number;
+    KeyEntry* e;
+    rc = FindInSection(ImageOf(handle), section, key, &number, &e);
+    if (rc != ORV_OK) return rc;
+    Release(ImageOf(handle), e);
     handle->entry->modified = 1;
     return ORV_OK;
 }

@@ -13,15 +13,9 @@ void CopyName(unichar (&field)[kNameUnits], const unichar* name) {
     field[i] = 0;
 }
 
-int32_t CheckOpen(const I18nuniHandle* h) {
-    if (!h || !h->entry || !h->entry->object) return ORV_E_NULL_HANDLE;
-    if (!h->isOpen) return ORV_E_NOT_OPEN;
-    return ORV_OK;
-}
-
 template <class T>
 int32_t GetField(I18nuniHandle* h, T* out, T LocHeader::*field) {
-    int32_t rc = CheckOpen(h);
+    int32_t rc = LocFile_CheckHandle(h);
     if (rc != ORV_OK) return rc;
     if (!out) return ORV_E_BAD_VALUE;
     *out = ImageOf(h)->header.*field;
@@ -30,7 +24,7 @@ int32_t GetField(I18nuniHandle* h, T* out, T LocHeader::*field) {
 
 template <class T>
 int32_t SetField(I18nuniHandle* h, T value, T LocHeader::*field) {
-    int32_t rc = CheckOpen(h);
+    int32_t rc = LocFile_CheckHandle(h);
     if (rc != ORV_OK) return rc;
     if (h->entry->openMode == 0) return ORV_E_READ_ONLY;
     ImageOf(h)->header.*field = value;

@@ -21,11 +21,8 @@ bool SeekInUse(EntryBlock* b, uint32_t slot, ScanPos* pos) {
     return false;
 }
 
-bool ScanStart(LocFile* f, ScanPos* pos) {
-    const uint32_t start = f->header.scanStart;
-    EntryBlock* b = f->blocks;
-    for (uint32_t i = 0; b && i < (start >> 6); ++i) b = b->next;
-    return SeekInUse(b, start & 63, pos);
+bool ScanFirst(LocFile* f, ScanPos* pos) {
+    return LocFile_ScanStart(f, pos) && SeekInUse(pos->block, pos->slot, pos);
 }
 
 bool ScanStep(ScanPos* pos) { return SeekInUse(pos->block, pos->slot + 1, pos); }
@@ -35,14 +32,8 @@ template <class Visit>
 void ForScan(LocFile* f, Visit visit) {
     uint32_t left = f->header.keyCount;
     ScanPos p;
-    for (bool ok = ScanStart(f, &p); ok && left > 0; ok = ScanStep(&p), --left)
+    for (bool ok = ScanFirst(f, &p); ok && left > 0; ok = ScanStep(&p), --left)
         if (!visit(p)) return;
-}
-
-int32_t CheckHandle(const I18nuniHandle* h) {
-    if (!h || !h->entry || !h->entry->object) return ORV_E_NULL_HANDLE;
-    if (!h->isOpen) return ORV_E_NOT_OPEN;
-    return ORV_OK;
 }
 
 int32_t CopyValue(const LocFile* f, const KeyEntry* e, unichar* valueBuf, int32_t bufLen) {
@@ -54,7 +45,7 @@ int32_t CopyValue(const LocFile* f, const KeyEntry* e, unichar* valueBuf, int32_
 
 // The entry named by key (any section) or by section and key, after the checks of each form.
 int32_t FindByKey(I18nuniHandle* h, const unichar* key, KeyEntry** out) {
-    int32_t rc = CheckHandle(h);
+    int32_t rc = LocFile_CheckHandle(h);
     if (rc != ORV_OK) return rc;
     if (!key) return ORV_E_BAD_KEY_NAME;
     *out = LocFile_FindKey(ImageOf(h), 0, key);
@@ -62,7 +53,7 @@ int32_t FindByKey(I18nuniHandle* h, const unichar* key, KeyEntry** out) {
 }
 
 int32_t FindBySection(I18nuniHandle* h, const unichar* section, const unichar* key, KeyEntry** out) {
-    int32_t rc = CheckHandle(h);
+    int32_t rc = LocFile_CheckHandle(h);
     if (rc != ORV_OK) return rc;
     if (!section) return ORV_E_BAD_SECTION_NAME;
     if (!key) return ORV_E_BAD_KEY_NAME;
@@ -76,7 +67,7 @@ int32_t FindBySection(I18nuniHandle* h, const unichar* section, const unichar* k
 enum class Move { First, Last, Next };
 
 int32_t Iterate(I18nuniHandle* h, KeyIterRecord* rec, Move move) {
-    int32_t rc = CheckHandle(h);
+    int32_t rc = LocFile_CheckHandle(h);
     if (rc != ORV_OK) return rc;
     if (!rec) return ORV_E_BAD_KEY_NAME;
     LocFile* f = ImageOf(h);
@@ -146,16 +137,33 @@ int32_t Immed(const unichar* firstName, const unichar* dirName, const unichar* f
 
 }  // namespace
 
+bool LocFile_ScanStart(LocFile* f, ScanPos* pos) {
+    const uint32_t start = f->header.scanStart;
+    EntryBlock* b = f->blocks;
+    if (f->index) {
+        LocFile_IndexBlock(f, start >> 6, &b);
+    } else {
+        for (uint32_t i = 0; b && i < (start >> 6); ++i) b = b->next;
+    }
+    *pos = ScanPos{b, start & 63};
+    return b != nullptr;
+}
+
 KeyEntry* LocFile_FindKey(LocFile* f, uint16_t s, const unichar* key) {
+    if (!f->blocks || !f->strings) return nullptr;
+    return f->index ? LocFile_IndexFind(f, s, key) : LocFile_ScanFindKey(f, s, key);
+}
+
+KeyEntry* LocFile_ScanFindKey(LocFile* f, uint16_t s, const unichar* key) {
     if (!f->blocks || !f->strings) return nullptr;
     const uint32_t keyUnits = unistrlen(key);
     const unichar first = key[0];
     const unichar last = keyUnits ? key[keyUnits - 1] : 0;
-    const uint32_t start = f->header.scanStart;
-    EntryBlock* b = f->blocks;
-    for (uint32_t i = 0; b && i < (start >> 6); ++i) b = b->next;
+    ScanPos start;
+    if (!LocFile_ScanStart(f, &start)) return nullptr;
     uint32_t left = f->header.keyCount;
-    for (uint32_t slot = start & 63; b; b = b->next, slot = 0) {
+    uint32_t slot = start.slot;
+    for (EntryBlock* b = start.block; b; b = b->next, slot = 0) {
         for (; slot < kEntriesPerBlock; ++slot) {
             KeyEntry* e = &b->entries[slot];
             if (e->inUse != 1) continue;
@@ -173,6 +181,10 @@ KeyEntry* LocFile_FindKey(LocFile* f, uint16_t s, const unichar* key) {
 }
 
 SectionNode* LocFile_FindSection(LocFile* f, const unichar* name) {
+    return f->index ? LocFile_IndexFindSection(f, name) : LocFile_ScanFindSection(f, name);
+}
+
+SectionNode* LocFile_ScanFindSection(LocFile* f, const unichar* name) {
     for (SectionNode* n = f->sections; n; n = n->next)
         if (unistrcmp(n->name, name) == 0) return n;
     return nullptr;

@@ -129,7 +129,10 @@ int32_t LoadFrom(LocFile* f, std::FILE* fp) {
     f->header = h;
     LocFile_Discard(f);
     int32_t rc = LoadContent(f, fp);
-    if (rc != ORV_OK) LocFile_Discard(f);
+    if (rc != ORV_OK)
+        LocFile_Discard(f);
+    else
+        LocFile_IndexBuild(f);
     return rc;
 }
 
@@ -176,6 +179,13 @@ void LocFile_Discard(LocFile* f) {
     f->stringSize = 0;
     f->sectionTableSize = 0;
     f->freeHint = nullptr;
+    LocFile_IndexFree(f);
+}
+
+uint32_t LocFile_BlockCount(const LocFile* f) {
+    uint32_t n = 0;
+    for (const EntryBlock* b = f->blocks; b; b = b->next) ++n;
+    return n;
 }
 
 int32_t LocFile_Load(I18nuniHandle* handle, int32_t mode) {
@@ -202,7 +212,7 @@ int32_t LocFile_Load(I18nuniHandle* handle, int32_t mode) {
 using namespace orv;
 
 ORV_API int32_t i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode) {
-    if (!handle || !handle->entry || !handle->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(handle)) return ORV_E_NULL_HANDLE;
     if (handle->isOpen) return ORV_E_ALREADY_OPEN;
     CacheEntry* entry = handle->entry;
     char path[kPathUnits];
@@ -232,14 +242,7 @@ ORV_API int32_t i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode) {
             // Rewriting writes the image back; one that was never loaded or created would make
             // a file that does not open, so the old file is kept.
             if (std::memcmp(ImageOf(handle)->header.magic, "LOCF", 4) != 0) return ORV_E_INVALID_FILE;
-            std::FILE* fp = std::fopen(path, "wb");
-            if (!fp) return ORV_E_CANNOT_CREATE;
-            std::fclose(fp);
-            entry->openMode = 2;
-            ++entry->updateCount;
-            entry->modified = 1;
-            handle->isOpen = 1;
-            rc = ORV_OK;
+            rc = LocFile_AttachRewrite(handle, path);
         } else {
             rc = LocFile_Load(handle, 1);
         }

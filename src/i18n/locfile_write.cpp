@@ -1,13 +1,18 @@
 // Writing localization files: the close of an attachment with its write-back, and the creation of
 // a new file. The write-back goes to a temporary file beside the old one and is renamed over it,
-// so a failed or interrupted write leaves the previous file whole.
+// so a failed or interrupted write leaves the previous file whole; where a rename would lose a
+// link or no temporary can be made, the file is rewritten in place.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -32,12 +37,6 @@ LocHeader HeaderTemplate() {
     return h;
 }
 
-uint32_t CountBlocks(const LocFile* f) {
-    uint32_t n = 0;
-    for (const EntryBlock* b = f->blocks; b; b = b->next) ++n;
-    return n;
-}
-
 uint32_t SectionListBytes(const LocFile* f) {
     uint32_t n = 0;
     for (const SectionNode* s = f->sections; s; s = s->next) n += 2u * s->length + 6;
@@ -48,7 +47,7 @@ uint32_t SectionListBytes(const LocFile* f) {
 bool Consistent(const LocFile* f) {
     const LocHeader& h = f->header;
     if (h.blocksEnd != uint32_t(h.blockCount) * kBlockBytes) return false;
-    if (CountBlocks(f) != h.blockCount) return false;
+    if (LocFile_BlockCount(f) != h.blockCount) return false;
     if (h.sectionsEnd < h.blocksEnd || h.stringsLast < h.sectionsEnd) return false;
     if (!StringAreaEmpty(h) &&
         (!f->strings || uint64_t(h.stringsLast) - h.sectionsEnd + 1 > f->stringSize))
@@ -114,27 +113,121 @@ int32_t WriteImage(const LocFile* f, std::FILE* fp) {
     return ORV_OK;
 }
 
-// Opens a new temporary file beside path, with the old file's permissions when it exists.
-std::FILE* OpenTemporary(const char* path, char (&temp)[kPathUnits + 32]) {
-    static std::atomic<uint32_t> serial{0};
-    struct stat old;
-    const bool hadOld = ::stat(path, &old) == 0;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::snprintf(temp, sizeof temp, "%s.%ld.%u.tmp", path, long(::getpid()), serial++);
-        int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return nullptr;
+// Drops the records of deleted and replaced keys once they fill more than half of the string
+// area, so that a file edited again and again does not grow without end. The live records keep
+// their order in the area; entries, sections and so the scan order stay as they are.
+void Compact(LocFile* f) {
+    LocHeader& h = f->header;
+    if (StringAreaEmpty(h)) return;
+    const uint32_t area = h.stringsLast - h.sectionsEnd + 1;
+    uint64_t live = 0;
+    uint32_t count = 0;
+    for (const EntryBlock* b = f->blocks; b; b = b->next) {
+        for (const KeyEntry& e : b->entries) {
+            if (e.inUse == 1) {
+                live += (uint32_t(e.keyLength) + e.valueLength) * 2 + 4;
+                ++count;
+            } else if (e.inUse != 0) {
+                return;  // an entry of unknown state may still need its record
+            }
         }
-        if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
-        std::FILE* fp = ::fdopen(fd, "wb");
-        if (!fp) {
-            ::close(fd);
-            ::unlink(temp);
-        }
-        return fp;
     }
-    return nullptr;
+    if (live * 2 >= area) return;
+    auto** order = static_cast<KeyEntry**>(unimem_Alloc((count ? count : 1) * uint32_t(sizeof(KeyEntry*))));
+    auto* packed = live ? static_cast<uint8_t*>(unimem_Alloc(uint32_t(live))) : nullptr;
+    if (!order || (live && !packed)) {  // the file is written as it is
+        if (order) unimem_Free(order);
+        if (packed) unimem_Free(packed);
+        return;
+    }
+    uint32_t n = 0;
+    for (EntryBlock* b = f->blocks; b; b = b->next)
+        for (KeyEntry& e : b->entries)
+            if (e.inUse == 1) order[n++] = &e;
+    std::sort(order, order + count, [](const KeyEntry* a, const KeyEntry* b) {
+        return a->position != b->position ? a->position < b->position : a < b;
+    });
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        KeyEntry* e = order[i];
+        const uint32_t bytes = (uint32_t(e->keyLength) + e->valueLength) * 2 + 4;
+        std::memcpy(packed + at, f->strings + e->position, bytes);
+        e->position = at;
+        at += bytes;
+    }
+    unimem_Free(order);
+    unimem_Free(f->strings);
+    f->strings = packed;
+    f->stringSize = at;
+    f->stringFree = 0;
+    h.stringsLast = at ? h.sectionsEnd + at - 1 : h.sectionsEnd;
+}
+
+// Temporary names: at most kTempBaseBytes of the file's name, a hash of the whole name, the
+// writer's process id and ".tmp", so they stay within the 255-byte name limit and each file's
+// leftovers can be told from another's.
+constexpr size_t kTempBaseBytes = 200;
+
+struct TempName {
+    char dir[PATH_MAX];  // with its final separator; empty for the current directory
+    char prefix[kTempBaseBytes + 16];  // the name up to the process id
+    char path[PATH_MAX + kTempBaseBytes + 48];
+};
+
+void NameTemporaries(const char* target, TempName* t) {
+    const char* slash = std::strrchr(target, '/');
+    const char* base = slash ? slash + 1 : target;
+    const size_t dirBytes = size_t(base - target);
+    std::memcpy(t->dir, target, dirBytes);
+    t->dir[dirBytes] = 0;
+    uint32_t hash = 2166136261u;
+    for (const char* c = base; *c; ++c) hash = (hash ^ uint8_t(*c)) * 16777619u;
+    std::snprintf(t->prefix, sizeof t->prefix, "%.*s.%08x.", int(kTempBaseBytes), base, unsigned(hash));
+    std::snprintf(t->path, sizeof t->path, "%s%s%ld.tmp", t->dir, t->prefix, long(::getpid()));
+}
+
+// Removes the temporaries of this file left by write-backs that were killed: those of processes
+// that no longer run, and any of our own (our write-backs of one file never overlap).
+void RemoveLeftovers(const TempName& t) {
+    DIR* d = ::opendir(t.dir[0] ? t.dir : ".");
+    if (!d) return;
+    const size_t prefixBytes = std::strlen(t.prefix);
+    while (const dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, t.prefix, prefixBytes) != 0) continue;
+        char* end = nullptr;
+        const char* digits = name + prefixBytes;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *digits < '0' || *digits > '9' || std::strcmp(end, ".tmp") != 0) continue;
+        if (pid == long(::getpid()) || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
+            char leftover[PATH_MAX + NAME_MAX + 2];
+            std::snprintf(leftover, sizeof leftover, "%s%s", t.dir, name);
+            ::unlink(leftover);
+        }
+    }
+    ::closedir(d);
+}
+
+// Opens the new temporary file beside the target, with the target's permissions; null when none
+// can be made there.
+std::FILE* OpenTemporary(const TempName& t, const struct stat& old) {
+    int fd = ::open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    (void)::fchmod(fd, old.st_mode & 07777);
+    std::FILE* fp = ::fdopen(fd, "wb");
+    if (!fp) {
+        ::close(fd);
+        ::unlink(t.path);
+    }
+    return fp;
+}
+
+// Writes the image and makes it durable; the stream is closed in every case.
+int32_t WriteAndClose(const LocFile* f, std::FILE* fp) {
+    int32_t rc = WriteImage(f, fp);
+    if (rc == ORV_OK && (std::fflush(fp) != 0 || ::fsync(::fileno(fp)) != 0)) rc = ORV_E_WRITE_FAILED;
+    if (std::fclose(fp) != 0 && rc == ORV_OK) rc = ORV_E_WRITE_FAILED;
+    return rc;
 }
 
 }  // namespace
@@ -149,10 +242,39 @@ int32_t LocFile_Write(CacheEntry* entry) {
     char path[kPathUnits];
     if (!LocFile_NarrowPath(entry, path)) return ORV_E_BAD_RESOURCE_NAME;
     if (!Consistent(f)) return ORV_E_INCONSISTENT;
-    char temp[kPathUnits + 32];
-    std::FILE* fp = OpenTemporary(path, temp);
-    if (!fp) return ORV_E_READ_ONLY;
+    // The file a symbolic link names is the one rewritten; the link stays.
+    char resolved[PATH_MAX];
+    const char* target = ::realpath(path, resolved) ? resolved : path;
+    // The file must be writable as it is, whatever a temporary beside it could do; this also
+    // makes a file that did not exist, as the plain rewrite would.
+    const int fd = ::open(target, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return ORV_E_READ_ONLY;
+    struct stat old {};
+    if (::fstat(fd, &old) != 0) {
+        ::close(fd);
+        return ORV_E_READ_ONLY;
+    }
+    // A temporary renamed over the file would leave its other names on the old content, so a file
+    // with several links, or in a directory where no temporary can be made, is rewritten in place.
+    TempName temp;
+    NameTemporaries(target, &temp);
+    std::FILE* fp = nullptr;
+    if (old.st_nlink <= 1) {
+        RemoveLeftovers(temp);
+        fp = OpenTemporary(temp, old);
+    }
+    const bool inPlace = fp == nullptr;
+    if (inPlace) {
+        fp = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!fp) {
+            ::close(fd);
+            return ORV_E_READ_ONLY;
+        }
+    } else {
+        ::close(fd);
+    }
 
+    Compact(f);
     LocHeader& h = f->header;
     const uint32_t tableNow = h.sectionsEnd - h.blocksEnd;
     if (f->sectionTableSize != tableNow) {
@@ -161,11 +283,11 @@ int32_t LocFile_Write(CacheEntry* entry) {
     }
     h.written = LocFile_Now();
 
-    int32_t rc = WriteImage(f, fp);
-    if (rc == ORV_OK && (std::fflush(fp) != 0 || ::fsync(::fileno(fp)) != 0)) rc = ORV_E_WRITE_FAILED;
-    if (std::fclose(fp) != 0 && rc == ORV_OK) rc = ORV_E_WRITE_FAILED;
-    if (rc == ORV_OK && std::rename(temp, path) != 0) rc = ORV_E_WRITE_FAILED;
-    if (rc != ORV_OK) ::unlink(temp);
+    int32_t rc = WriteAndClose(f, fp);
+    if (!inPlace) {
+        if (rc == ORV_OK && std::rename(temp.path, target) != 0) rc = ORV_E_WRITE_FAILED;
+        if (rc != ORV_OK) ::unlink(temp.path);
+    }
     return rc;
 }
 
@@ -184,12 +306,28 @@ int32_t LocFile_CloseAttachment(I18nuniHandle* handle) {
     return rc;
 }
 
+int32_t LocFile_AttachRewrite(I18nuniHandle* handle, const char* path) {
+    // Emptying the file here would leave an empty file, which no opening accepts, to a process
+    // that dies or a write-back that fails before the close; only its writability is tested.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return ORV_E_CANNOT_CREATE;
+    ::close(fd);
+    CacheEntry* entry = handle->entry;
+    entry->openMode = 2;
+    ++entry->updateCount;
+    entry->modified = 1;
+    handle->isOpen = 1;
+    handle->iterEntry = nullptr;
+    handle->iterBlock = nullptr;
+    return ORV_OK;
+}
+
 }  // namespace orv
 
 using namespace orv;
 
 ORV_API int32_t i18nuni_FileClose(I18nuniHandle* handle) {
-    if (!handle || !handle->entry || !handle->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(handle)) return ORV_E_NULL_HANDLE;
     if (!handle->isOpen) return ORV_OK;
     LockGuard lock(LocFileLock);
     if (!lock.ok()) return ORV_E_LOCK_FAILED;
@@ -197,7 +335,7 @@ ORV_API int32_t i18nuni_FileClose(I18nuniHandle* handle) {
 }
 
 ORV_API int32_t i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite, const char* creator) {
-    if (!handle || !handle->entry || !handle->entry->object) return ORV_E_NULL_HANDLE;
+    if (!LocFile_HasImage(handle)) return ORV_E_NULL_HANDLE;
     // A null creator leaves the default owner name and an empty creator field.
     const char* name = creator ? creator : "";
     if (std::strlen(name) > 15) return ORV_E_CANNOT_CREATE;
@@ -226,15 +364,8 @@ ORV_API int32_t i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite, con
         if (!lock.ok()) return ORV_E_LOCK_FAILED;
         if (handle->isOpen) return ORV_E_ALREADY_OPEN;
         if (entry->openCount > 0 || entry->updateCount > 0) return ORV_E_NOT_OPEN;
-        std::FILE* fp = std::fopen(path, "wb");
-        if (!fp) return ORV_E_CANNOT_CREATE;
-        std::fclose(fp);
-        entry->openMode = 2;
-        ++entry->updateCount;
-        entry->modified = 1;
-        handle->isOpen = 1;
-        handle->iterEntry = nullptr;
-        handle->iterBlock = nullptr;
+        rc = LocFile_AttachRewrite(handle, path);
+        if (rc != ORV_OK) return rc;
     }
     LocFile_Discard(f);
     f->header = HeaderTemplate();
@@ -247,6 +378,7 @@ ORV_API int32_t i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite, con
     if (uniconv_ToASCII(reinterpret_cast<uint8_t*>(f->header.secondName), 15, f->secondName) != ORV_OK)
         std::memset(f->header.secondName, 0, sizeof f->header.secondName);
     f->maxSection = 0;
+    LocFile_IndexBuild(f);
     i18nuni_SetStoreType(handle, 0);
     f->header.created = LocFile_Now();
     return ORV_OK;

@@ -247,4 +247,50 @@ TEST_F(LocEdit, AllocationFailuresChangeNothing) {
     i18nuni_HandleFree(h);
 }
 
+// A rename to the name of another section would give two sections of one name, told apart by list
+// order only, and after a write and reload the name would lead to the other one.
+TEST_F(LocEdit, RenamingToAnotherSectionsNameIsRefused) {
+    I18nuniHandle* h = Fresh("r");
+    ASSERT_EQ(ORV_OK, i18nuni_AddKeyBySection(h, U(u"A"), U(u"k"), U(u"in A")));
+    ASSERT_EQ(ORV_OK, i18nuni_AddKeyBySection(h, U(u"B"), U(u"k"), U(u"in B")));
+    EXPECT_EQ(ORV_E_SECTION_EXISTS, i18nuni_UpdateSection(h, U(u"B"), U(u"A")));
+    EXPECT_EQ(ORV_E_SECTION_EXISTS, i18nuni_UpdateSection(h, U(u"A"), U(u"B")));
+    EXPECT_EQ(ORV_OK, i18nuni_UpdateSection(h, U(u"B"), U(u"B")));  // its own name
+    EXPECT_EQ(ORV_OK, i18nuni_UpdateSection(h, U(u"B"), U(u"C")));
+    ASSERT_EQ(ORV_OK, i18nuni_FileClose(h));
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(u"in A", ValueIn(h, u"A", u"k"));
+    EXPECT_EQ(u"in B", ValueIn(h, u"C", u"k"));
+    EXPECT_EQ(u"<none>", ValueIn(h, u"B", u"k"));
+    i18nuni_HandleFree(h);
+}
+
+// Sizes near 4 GiB: growth of the string area that would wrap its 32-bit size, and a record that
+// would carry the end of the area past the header's 32-bit positions, are refused before any copy.
+TEST_F(LocEdit, StringAreaNearFourGibibytesIsNotWrapped) {
+    orv::LocFile f{};
+    f.strings = static_cast<uint8_t*>(orv::unimem_Alloc(64));
+    ASSERT_NE(nullptr, f.strings);
+    for (uint32_t size : {UINT32_MAX - 100, UINT32_MAX - 199, UINT32_MAX}) {
+        f.stringSize = size;
+        EXPECT_EQ(ORV_E_NO_MEMORY, orv::LocFile_GrowStrings(&f, 200)) << size;
+        EXPECT_EQ(size, f.stringSize);
+        EXPECT_EQ(0u, f.stringFree);
+    }
+    orv::unimem_Free(f.strings);
+
+    I18nuniHandle* h = Fresh("g");
+    ASSERT_EQ(ORV_OK, i18nuni_AddKey(h, U(u"a"), U(u"1")));
+    orv::LocHeader& hd = orv::ImageOf(h)->header;
+    const orv::LocHeader kept = hd;
+    // As if the file held a string area that ends just below 4 GiB with room left in memory.
+    hd.stringsLast = UINT32_MAX - 500;
+    EXPECT_EQ(ORV_E_NO_MEMORY, i18nuni_AddKey(h, U(u"b"), U(u"2")));
+    EXPECT_EQ(UINT32_MAX - 500, hd.stringsLast);
+    EXPECT_EQ(1, hd.keyCount);
+    hd = kept;
+    EXPECT_EQ(ORV_OK, i18nuni_AddKey(h, U(u"b"), U(u"2")));
+    i18nuni_HandleFree(h);
+}
+
 }  // namespace

@@ -130,9 +130,9 @@ TEST_F(LocRead, ModesExistenceTestRewriteAndBadModes) {
     ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
     for (int32_t mode : {0, 1, 2, 3, 5}) EXPECT_EQ(ORV_E_ALREADY_OPEN, i18nuni_FileOpen(h, mode)) << mode;
     EXPECT_EQ(ORV_OK, i18nuni_FileClose(h));
-    // Rewrite empties the file at once and keeps the image.
+    // Rewrite keeps the image, and the old file until the close replaces it.
     ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 2));
-    EXPECT_EQ(0u, ReadFileBytes(Path("m")).size());
+    EXPECT_EQ(Build(Sample()), ReadFileBytes(Path("m")));
     EXPECT_EQ(u"Main window", Value(h, u"title"));
     EXPECT_EQ(ORV_OK, i18nuni_FileClose(h));
     // ... and the close writes that image back.

@@ -1,5 +1,6 @@
 // Writing and creating localization files: the exact bytes of a new file, when a close writes and
-// when it must not, creation rules, a large round trip, and failed writes that keep the old file.
+// when it must not, creation rules, a large round trip, failed writes that keep the old file, links,
+// permissions and temporaries of the write-back, and the dropping of dead string records.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,9 +103,9 @@ TEST_F(LocWrite, CreateRules) {
     EXPECT_EQ(ORV_E_NOT_OPEN, i18nuni_FileCreate(h, 1, "x"));
     EXPECT_EQ(ORV_E_FILE_EXISTS, i18nuni_FileCreate(other, 1, "x"));  // open, but for reading
     ASSERT_EQ(ORV_OK, i18nuni_FileClose(other));
-    // Overwriting empties the file at once; the close writes the new content.
+    // Overwriting keeps the old file until the close writes the new content over it.
     ASSERT_EQ(ORV_OK, i18nuni_FileCreate(h, 1, nullptr));
-    EXPECT_EQ(0u, ReadFileBytes(Path("c")).size());
+    EXPECT_EQ(seeded, ReadFileBytes(Path("c")));
     EXPECT_EQ(ORV_E_NOT_OPEN, i18nuni_FileOpen(other, 0));
     EXPECT_EQ(ORV_OK, i18nuni_FileCreate(h, 1, "x"));  // already attached for update
     EXPECT_EQ(ORV_E_FILE_EXISTS, i18nuni_FileCreate(h, 0, "x"));
@@ -264,8 +265,201 @@ TEST_F(LocWrite, InconsistentImageIsNotWritten) {
     // Rewrite keeps the image, whose header still counts a block that was never loaded.
     ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 2));
     EXPECT_EQ(ORV_E_INCONSISTENT, i18nuni_FileClose(h));
-    EXPECT_EQ(0u, ReadFileBytes(Path("i")).size());
+    EXPECT_EQ(bad, ReadFileBytes(Path("i")));
     EXPECT_TRUE(Others(dir_.path(), "i.lcu").empty());
+    i18nuni_HandleFree(h);
+}
+
+// Opens the seeded file of h for update, gives key a the value "new" and closes it.
+int32_t EditAndClose(I18nuniHandle* h) {
+    if (i18nuni_FileOpen(h, 1) != ORV_OK || i18nuni_UpdateKey(h, U(u"a"), U(u"new")) != ORV_OK) return -1;
+    return i18nuni_FileClose(h);
+}
+
+// The file a symbolic link names is rewritten and the link stays; a file with another hard link is
+// rewritten in place, so both names see the new content.
+TEST_F(LocWrite, LinksKeepPointingAtTheRewrittenFile) {
+    Seed("real");
+    ASSERT_EQ(0, ::symlink("real.lcu", Path("sym").c_str()));
+    I18nuniHandle* h = Get("sym");
+    EXPECT_EQ(ORV_OK, EditAndClose(h));
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(Path("sym").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    I18nuniHandle* real = Get("real");
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(real, 0));
+    EXPECT_EQ(u"new", Value(real, u"a"));
+    i18nuni_HandleFree(real);
+    i18nuni_HandleFree(h);
+
+    Seed("one");
+    ASSERT_EQ(0, ::link(Path("one").c_str(), Path("two").c_str()));
+    const ino_t inode = Inode(Path("one"));
+    h = Get("one");
+    EXPECT_EQ(ORV_OK, EditAndClose(h));
+    EXPECT_EQ(inode, Inode(Path("one")));
+    EXPECT_EQ(ReadFileBytes(Path("one")), ReadFileBytes(Path("two")));
+    I18nuniHandle* two = Get("two");
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(two, 0));
+    EXPECT_EQ(u"new", Value(two, u"a"));
+    i18nuni_HandleFree(two);
+    i18nuni_HandleFree(h);
+    EXPECT_EQ((std::vector<std::string>{}), [&] {
+        std::vector<std::string> left;
+        for (const std::string& n : Others(dir_.path(), "one.lcu"))
+            if (n != "two.lcu" && n != "real.lcu" && n != "sym.lcu") left.push_back(n);
+        return left;
+    }());
+}
+
+// A writable file in a directory where no temporary can be made is rewritten in place; a file that
+// cannot be written is refused (-480) even where a temporary could replace it. Root may write
+// anything, so the child gives up its rights and takes the file over first.
+TEST_F(LocWrite, WritabilityIsTheFilesNotTheDirectorys) {
+    Seed("ro");
+    ASSERT_EQ(0, ::chmod(Path("ro").c_str(), 0666));
+    ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0555));
+    EXPECT_EQ(0, RunInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 1;
+        return EditAndClose(Get("ro")) == ORV_OK ? 0 : 2;
+    }));
+    ::chmod(dir_.path().c_str(), 0700);
+    I18nuniHandle* h = Get("ro");
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(u"new", Value(h, u"a"));
+    i18nuni_HandleFree(h);
+    EXPECT_TRUE(Others(dir_.path(), "ro.lcu").empty());
+
+    Seed("q");
+    const Bytes seeded = ReadFileBytes(Path("q"));
+    ASSERT_EQ(0, ::chmod(Path("q").c_str(), 0444));
+    ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0777));
+    EXPECT_EQ(0, RunInChild([&] {
+        if (::geteuid() == 0 && (::chown(Path("q").c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 ||
+                                 ::setuid(65534) != 0))
+            return 1;
+        return EditAndClose(Get("q")) == ORV_E_READ_ONLY ? 0 : 2;
+    }));
+    ::chmod(dir_.path().c_str(), 0700);
+    EXPECT_EQ(seeded, ReadFileBytes(Path("q")));
+    EXPECT_EQ((std::vector<std::string>{"ro.lcu"}), Others(dir_.path(), "q.lcu"));
+}
+
+// A name of 240 units leaves room for no suffix within the 255-byte limit of a file name; the
+// temporary's name is kept short, so the write-back still works.
+TEST_F(LocWrite, LongFileNameIsWrittenBack) {
+    const std::string name(240, 'n');
+    Seed(name);
+    char cwd[4096];
+    ASSERT_NE(nullptr, ::getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    I18nRequest req{1, 0, 1};  // the current directory
+    I18nuniHandle* h = nullptr;
+    const std::u16string file = orvtest::Widen(name);
+    ASSERT_EQ(ORV_OK, i18nuni_HandleGet(U(u"en"), U(u"x"), U(file), &req, &h));
+    EXPECT_EQ(ORV_OK, EditAndClose(h));
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(u"new", Value(h, u"a"));
+    i18nuni_HandleFree(h);
+    ASSERT_EQ(0, ::chdir(cwd));
+    EXPECT_TRUE(Others(dir_.path(), name + ".lcu").empty());
+}
+
+// A write-back killed half way leaves its temporary; the next write-back of the file removes it.
+TEST_F(LocWrite, TemporaryOfAKilledWriteBackIsRemovedNextTime) {
+    Seed("t");
+    EXPECT_EQ(-1, RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);  // the size limit kills the writer in the middle
+        struct rlimit lim {2048, 2048};
+        I18nuniHandle* c = Get("t");
+        if (i18nuni_FileOpen(c, 1) != ORV_OK ||
+            i18nuni_AddKey(c, U(u"big"), U(std::u16string(4000, u'x'))) != ORV_OK ||
+            setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            return 1;
+        i18nuni_FileClose(c);
+        return 2;
+    }));
+    ASSERT_EQ(1u, Others(dir_.path(), "t.lcu").size());
+    I18nuniHandle* h = Get("t");
+    EXPECT_EQ(ORV_OK, EditAndClose(h));
+    i18nuni_HandleFree(h);
+    EXPECT_TRUE(Others(dir_.path(), "t.lcu").empty());
+}
+
+// Creating over an existing file keeps it until the write-back replaces it: a process that dies
+// before its close, or a write-back that fails, leaves the old file, which still opens.
+TEST_F(LocWrite, CreateOverAFileKeepsItUntilTheWriteBack) {
+    Seed("o");
+    const Bytes seeded = ReadFileBytes(Path("o"));
+    EXPECT_EQ(0, RunInChild([&] {
+        I18nuniHandle* c = Get("o");
+        if (i18nuni_FileCreate(c, 1, "x") != ORV_OK || i18nuni_AddKey(c, U(u"k"), U(u"v")) != ORV_OK) return 1;
+        return 0;  // dies attached
+    }));
+    EXPECT_EQ(seeded, ReadFileBytes(Path("o")));
+    I18nuniHandle* h = Get("o");
+    ASSERT_EQ(ORV_OK, i18nuni_FileCreate(h, 1, "x"));
+    ASSERT_EQ(ORV_OK, i18nuni_AddSection(h, U(u"S2")));
+    orvtest::FailAllocationAfter(1);  // the section table of the write-back
+    EXPECT_EQ(ORV_E_NO_MEMORY, i18nuni_FileClose(h));
+    orvtest::FailAllocationAfter(0);
+    EXPECT_EQ(seeded, ReadFileBytes(Path("o")));
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(u"1", Value(h, u"a"));
+    ASSERT_EQ(ORV_OK, i18nuni_FileClose(h));
+    // Rewrite (mode 2) keeps the file in the same way; a file that did not exist is made empty.
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 2));
+    EXPECT_EQ(seeded, ReadFileBytes(Path("o")));
+    i18nuni_HandleFree(h);
+    I18nuniHandle* fresh = Get("fresh");
+    ASSERT_EQ(ORV_OK, i18nuni_FileCreate(fresh, 1, "x"));
+    EXPECT_EQ(0u, ReadFileBytes(Path("fresh")).size());
+    i18nuni_HandleFree(fresh);
+}
+
+// Records of replaced and deleted keys are dropped at the write-back once they fill more than half
+// of the string area: after many rounds of updates the file stays near its live size, with the
+// same keys, values, sections and scan order. Below half, the records stay as they were.
+TEST_F(LocWrite, DeadRecordsAreDroppedOnceTheyFillHalfTheArea) {
+    I18nuniHandle* h = Get("d");
+    ASSERT_EQ(ORV_OK, i18nuni_FileCreate(h, 0, "x"));
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string k = u"k" + orvtest::Widen(std::to_string(i));
+        ASSERT_EQ(ORV_OK, i % 3 ? i18nuni_AddKey(h, U(k), U(u"0")) : i18nuni_AddKeyBySection(h, U(u"S"), U(k), U(u"0")));
+    }
+    ASSERT_EQ(ORV_OK, i18nuni_FileClose(h));
+    const size_t first = ReadFileBytes(Path("d")).size();
+    // One deleted key of a hundred: its record stays.
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 1));
+    ASSERT_EQ(ORV_OK, i18nuni_DeleteKey(h, U(u"k1")));
+    ASSERT_EQ(ORV_OK, i18nuni_FileClose(h));
+    EXPECT_EQ(first, ReadFileBytes(Path("d")).size());
+    std::vector<std::u16string> order;
+    for (int round = 1; round <= 15; ++round) {
+        ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 1));
+        const std::u16string v = orvtest::Widen(std::to_string(round));
+        for (int i = 0; i < 100; ++i) {
+            const std::u16string k = u"k" + orvtest::Widen(std::to_string(i));
+            if (i == 1) continue;
+            ASSERT_EQ(ORV_OK, i % 3 ? i18nuni_UpdateKey(h, U(k), U(v)) : i18nuni_UpdateKeyBySection(h, U(u"S"), U(k), U(v)));
+        }
+        if (round == 1) order = Keys(h);
+        ASSERT_EQ(ORV_OK, i18nuni_FileClose(h));
+    }
+    const Bytes f = ReadFileBytes(Path("d"));
+    const uint32_t area = Get32(f, 108) - Get32(f, 104) + 1;
+    uint32_t live = 0;
+    for (uint32_t n = 0; n < 64 * Get16(f, 98); ++n)
+        if (f[EntryAt(n, 11)] == 1) live += (Get16(f, EntryAt(n, 4)) + Get16(f, EntryAt(n, 6))) * 2u + 4;
+    EXPECT_LE(area, 2 * live);
+    EXPECT_EQ(f.size(), 128u + Get32(f, 108) + 1);
+    ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
+    EXPECT_EQ(order, Keys(h));
+    EXPECT_EQ(99u, Keys(h).size());
+    EXPECT_EQ(34u, Keys(h, u"S").size());
+    EXPECT_EQ(u"15", ValueIn(h, u"S", u"k0"));
+    EXPECT_EQ(u"15", Value(h, u"k98"));
+    EXPECT_EQ(u"<none>", Value(h, u"k1"));
     i18nuni_HandleFree(h);
 }
 
