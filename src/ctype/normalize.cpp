@@ -3,10 +3,8 @@
 #include "ctype/normalize.h"
 
 #include <string.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "ctype/kernels/norm_span.h"
 #include "ctype/norm_tables.h"
 
 namespace orv {
@@ -152,41 +150,48 @@ inline uint8_t QuickOf(unichar u) {
     return (NormQuickByte(u) >> kShift) & mask;
 }
 
+NormSpanFn PickSpan() {
+#if ORV_X86_KERNELS
+    if (CpuHas(kCpuSse2)) return NormSpanSse2;
+#endif
+#if ORV_NEON_KERNELS
+    if (CpuHas(kCpuNeon)) return NormSpanNeon;
+#endif
+    return NormSpanPortable;
+}
+
+// Chosen on first use, so that no order of static initialisation matters.
+NormSpanFn Span() {
+    static const NormSpanFn span = PickSpan();
+    return span;
+}
+
+// The ranges of units that a form copies whatever stands around them: 1..below-1, the form's
+// second run and, composing, the Hangul syllables.
+NormUnitRanges CopyRanges(int32_t form, bool compose) {
+    const unichar below = kNormQuickBelow[form];
+    const unichar* run = kNormQuickRun[form];
+    NormUnitRanges r{{1, run[0], 1}, {unichar(below - 2), unichar(run[1] - run[0] - 1), unichar(below - 2)}};
+    if (compose) {
+        r.first[2] = kHangulSBase;
+        r.span[2] = kHangulSCount - 1;
+    }
+    return r;
+}
+
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied.
 template <int kShift, bool kCompose>
-int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, unichar below,
-                const unichar* run) {
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges) {
     const int32_t limit = n - i < room ? n : i + room;
     int32_t j = i;
-#if defined(__SSE2__)
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i top = _mm_set1_epi16(short(below - 2));
-    const __m128i runFirst = _mm_set1_epi16(short(run[0]));
-    const __m128i runSpan = _mm_set1_epi16(short(run[1] - run[0] - 1));
-    const __m128i hangulFirst = _mm_set1_epi16(short(kHangulSBase));
-    const __m128i hangulSpan = _mm_set1_epi16(short(kHangulSCount - 1));
-    const __m128i zero = _mm_setzero_si128();
-#endif
-    for (;;) {
-#if defined(__SSE2__)
-        // eight units at a time while all of them lie in 1..below-1 or in the form's second run
-        // (or, composing, are Hangul syllables)
-        while (j + 8 <= limit) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-            __m128i ok = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, one), top), zero),
-                                      _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, runFirst), runSpan), zero));
-            if constexpr (kCompose)
-                ok = _mm_or_si128(ok, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, hangulFirst), hangulSpan), zero));
-            if (_mm_movemask_epi8(ok) != 0xFFFF) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - i)), v);
-            j += 8;
-        }
-#endif
-        // then blocks of four through the table: all four are stored, and the first one that
-        // does not copy ends the run
-        int blocks = 0;
-        while (j + 4 <= limit) {
+    const NormSpanFn span = Span();
+    bool ended = false;  // a unit that does not copy was met
+    while (!ended && j + 4 <= limit) {
+        // blocks of eight by range, then up to four blocks of four through the table: all four are
+        // stored, and the first one that does not copy ends the run
+        j += span(src + j, limit - j, out + (j - i), ranges);
+        for (int blocks = 0; blocks < 4 && j + 4 <= limit; ++blocks) {
             const unichar u0 = src[j], u1 = src[j + 1], u2 = src[j + 2], u3 = src[j + 3];
             const unsigned m = unsigned(QuickOf<kShift>(u0) != 0) | unsigned(QuickOf<kShift>(u1) != 0) << 1 |
                                unsigned(QuickOf<kShift>(u2) != 0) << 2 | unsigned(QuickOf<kShift>(u3) != 0) << 3;
@@ -197,18 +202,16 @@ int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t 
             w[3] = u3;
             if (m != 15) {
                 j += __builtin_ctz(~m);
-                goto done;
+                ended = true;
+                break;
             }
             j += 4;
-            if (++blocks == 4) break;  // back to the blocks of eight
         }
-        if (j + 4 > limit) break;
     }
-    while (j < limit && QuickOf<kShift>(src[j]) != 0) {
+    while (!ended && j < limit && QuickOf<kShift>(src[j]) != 0) {
         out[j - i] = src[j];
         ++j;
     }
-done:
     // a composite ending in marks is kept whole only when the unit after it copies too, since a
     // following mark could reorder into it
     if constexpr (kCompose) {
@@ -226,8 +229,7 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFKD ? kQuickShiftNFKD
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
-    const unichar below = kNormQuickBelow[kForm];
-    const unichar* run = kNormQuickRun[kForm];
+    static const NormUnitRanges ranges = CopyRanges(kForm, kCompose);
     Output o{dst, dstSize, 0, -1, 0};
     int32_t i = 0;
     while (i < n) {
@@ -236,7 +238,7 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
         if (((q >> kShift) & (kCompose ? 3 : 1)) != 0) {
             if (o.len >= o.size) break;
             if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
-            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, below, run);
+            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges);
             if (j > i) {
                 o.len += j - i;
                 o.starter = o.len - 1;
@@ -434,40 +436,35 @@ inline bool FormCStep(const unichar* s, int32_t& i, int32_t end, int32_t length)
 
 }  // namespace
 
-ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // nothing in U+0000..U+02FF, U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
-    // blocks of eight such units are skipped
-    const __m128i top = _mm_set1_epi16(0x2FF);
-    const __m128i midFirst = _mm_set1_epi16(0x309B);
-    const __m128i midSpan = _mm_set1_epi16(short(0xD7FF - 0x309B));
-    const __m128i highFirst = _mm_set1_epi16(short(0xE000));
-    const __m128i highSpan = _mm_set1_epi16(short(0xF8FF - 0xE000));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
-    while (i + 8 <= length) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i clear = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero),
-                                     _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, midFirst), midSpan), zero));
-        clear = _mm_or_si128(clear, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, highFirst), highSpan), zero));
-        if (_mm_movemask_epi8(clear) == 0xFFFF) {
-            i += 8;
-            continue;
+namespace orv {
+
+int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        for (int k = 0; k < 8; ++k) {
+            const unichar u = src[j + k];
+            if (unichar(u - r.first[0]) > r.span[0] && unichar(u - r.first[1]) > r.span[1] &&
+                unichar(u - r.first[2]) > r.span[2])
+                return j;
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, surrogateMask), surrogate)) == 0) {
-            // no surrogate among the eight: look all of them up, one branch for the block
-            bool any = false;
-            for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);
-            if (any) return 0;
-            i += 8;
-            continue;
-        }
-        if (!FormCStep(s, i, i + 8, length)) return 0;
+        if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
-#endif
-    return FormCStep(s, i, length, length) ? 1 : 0;
+    return j;
+}
+
+}  // namespace orv
+
+ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
+    // nothing in U+0000..U+02FF, U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
+    // blocks of eight such units are stepped over, the others looked up
+    static const NormUnitRanges clear{{0, 0x309B, 0xE000}, {0x2FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}};
+    const NormSpanFn span = Span();
+    int32_t i = 0;
+    while (i < length) {
+        i += span(s + i, length - i, nullptr, clear);
+        if (!FormCStep(s, i, i + 8 < length ? i + 8 : length, length)) return 0;
+    }
+    return 1;
 }
 
 ORV_API int32_t unictfrm_IsFormC(const unichar* s) { return unictfrm_IsFormCData(s, int32_t(unistrlen(s))); }
