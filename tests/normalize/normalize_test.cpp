@@ -238,6 +238,7 @@ TEST(Normalize, QuickFormCTest) {
         {u"abc", 1}, {u"e\u0301", 0}, {u"\u00E9", 1}, {u"\u0958", 0}, {u"", 1},
         {u"\uAC00\u1161", 0}, {u"\uAC00", 1}, {u"\U0001D15E", 0}, {u"\U0001D400", 1},
         {u"\U0002F800", 0}, {u"\xD834", 1}, {u"x\xDD65", 1}, {u"\u2126", 0}, {u"\uFB1D", 0},
+        {u"\u0F40\u0FC6\u0EB9", 0}, {u"\u0EB9", 0}, {u"\u0FC6", 0},  // NFC reorders the two marks
     };
     for (const auto& c : cases) {
         EXPECT_EQ(unictfrm_IsFormC(U(c.s)), c.yes);
@@ -249,4 +250,22 @@ TEST(Normalize, QuickFormCTest) {
     EXPECT_EQ(unictfrm_IsFormCData(U(u"\u0301"), -1), 1);
     // a high surrogate at the end of the count is not paired with the unit after it
     EXPECT_EQ(unictfrm_IsFormCData(U(u"\U0001D15E"), 1), 1);
+}
+
+// A yes of the quick test is never wrong: no character with a combining class passes it, and
+// text it passes is what NFC gives back.
+TEST(Normalize, QuickFormCYesIsNeverWrong) {
+    for (uint32_t c = 1; c < 0x30000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::u16string s;
+        if (c < 0x10000) {
+            s.push_back(char16_t(c));
+        } else {
+            s.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            s.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        if (unictfrm_GetCombiningClass(U(s)) != 0) ASSERT_EQ(unictfrm_IsFormC(U(s)), 0) << std::hex << c;
+        const std::u16string text = u"a" + s + u"b";
+        if (unictfrm_IsFormC(U(text))) ASSERT_EQ(Norm(text, UNICTFRM_NFC), text) << std::hex << c;
+    }
 }
