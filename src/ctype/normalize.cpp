@@ -14,42 +14,54 @@ namespace {
 inline bool IsHigh(unichar u) { return (u & 0xFC00u) == 0xD800u; }
 inline bool IsLow(unichar u) { return (u & 0xFC00u) == 0xDC00u; }
 
+// Where the decomposition of the character at src (a pair when a low surrogate follows inside
+// the source) lies: its units from offset in the pool of table, 0 when the character stays as it
+// is; taken is the number of source units of the character. Hangul syllables are left to the
+// caller.
+struct Decomposition {
+    const NormDecompTable* table;
+    uint16_t offset;
+    int32_t taken;
+};
+
+inline Decomposition LookUp(const unichar* src, const unichar* end, bool compat) {
+    const unichar u = src[0];
+    if (IsHigh(u) && src + 1 < end && IsLow(src[1])) {
+        const unsigned hi = u & 0x3FFu, lo = src[1] & 0x3FFu;
+        if (compat) {
+            if (uint16_t off = DecompOfPair(kNormCompat, hi, lo)) return {&kNormCompat, off, 2};
+        }
+        return {&kNormCanonical, DecompOfPair(kNormCanonical, hi, lo), 2};
+    }
+    // the quick-copy byte tells which tables have an entry
+    const uint8_t q = NormQuickByte(u);
+    if (compat && (q & kQuickHasCompat)) return {&kNormCompat, DecompOfUnit(kNormCompat, u), 1};
+    if (q & kQuickHasCanonical) return {&kNormCanonical, DecompOfUnit(kNormCanonical, u), 1};
+    return {&kNormCanonical, 0, 1};
+}
+
 // Writes the decomposition of the character at src into out; returns the source units taken.
 int32_t Decompose(const unichar* src, const unichar* end, unichar out[19], bool compat) {
-    unichar u = src[0];
+    const unichar u = src[0];
     if (u == 0) {
         out[0] = 0;
         return 1;
     }
-    const NormDecompTable* t = &kNormCanonical;
-    uint16_t off = 0;
-    int32_t taken = 1;
-    if (IsHigh(u) && src + 1 < end && IsLow(src[1])) {
-        taken = 2;
-        if (compat && (off = DecompOfPair(kNormCompat, u & 0x3FFu, src[1] & 0x3FFu)) != 0) t = &kNormCompat;
-        if (!off) off = DecompOfPair(kNormCanonical, u & 0x3FFu, src[1] & 0x3FFu);
-        if (!off) {
-            out[0] = u;
-            out[1] = src[1];
-            out[2] = 0;
-            return 2;
-        }
-    } else if (IsHangulSyllable(u)) {
+    if (IsHangulSyllable(u)) {
         unictfrm_DecomposeHangul(u, out);
         return 1;
-    } else {
-        if (compat && (off = DecompOfUnit(kNormCompat, u)) != 0) t = &kNormCompat;
-        if (!off) off = DecompOfUnit(kNormCanonical, u);
-        if (!off) {
-            out[0] = u;
-            out[1] = 0;
-            return 1;
-        }
     }
-    const unichar* d = t->pool + off;
+    const Decomposition d = LookUp(src, end, compat);
+    if (!d.offset) {
+        out[0] = u;
+        if (d.taken == 2) out[1] = src[1];
+        out[d.taken] = 0;
+        return d.taken;
+    }
+    const unichar* units = d.table->pool + d.offset;
     int32_t n = 0;
-    while ((out[n] = d[n]) != 0) ++n;
-    return taken;
+    while ((out[n] = units[n]) != 0) ++n;
+    return d.taken;
 }
 
 // Composes the marks after the starter at out[starter] into it. Returns the new length and sets
@@ -94,10 +106,14 @@ struct Output {
     uint8_t lastClass;
 };
 
-// Places one character (1 or 2 units) of class k; false when it does not fit.
-inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool compose) {
-    if (o.len + n > o.size) return false;
+// What placing a character did.
+enum class Placed { kNoRoom, kComposed, kAppended };
+
+// Places one character (1 or 2 units) of class k. A starter first composes what it can, so that
+// it needs room only when it stays a unit of its own.
+inline Placed Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool compose) {
     if (k != 0) {
+        if (o.len + n > o.size) return Placed::kNoRoom;
         int32_t pos = o.len;
         if (o.lastClass > k) {
             // canonical ordering: pass back over the characters of a higher class
@@ -121,7 +137,7 @@ inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool co
         o.dst[pos] = c0;
         if (n == 2) o.dst[pos + 1] = c1;
         o.len += n;
-        return true;
+        return Placed::kAppended;
     }
     if (compose && o.len > 0) {
         if (o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
@@ -132,16 +148,17 @@ inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool co
             if (!comp) comp = unictfrm_ComposeHangul(last, c0);
             if (comp) {
                 o.dst[o.len - 1] = comp;
-                return true;
+                return Placed::kComposed;
             }
         }
     }
+    if (o.len + n > o.size) return Placed::kNoRoom;
     o.starter = o.len;
     o.dst[o.len] = c0;
     if (n == 2) o.dst[o.len + 1] = c1;
     o.len += n;
     o.lastClass = 0;
-    return true;
+    return Placed::kAppended;
 }
 
 template <int kShift>
@@ -220,9 +237,12 @@ int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t 
     return j;
 }
 
+// Room of the look-ahead that finds whether the rest of a text still fits once its marks compose.
+constexpr int32_t kSpillUnits = 128;
+
 template <int32_t kForm>
 int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32_t* outLength,
-             const unichar** srcStop) {
+             const unichar** srcStop, bool spill) {
     constexpr bool kCompat = kForm == kFormNFKC || kForm == kFormNFKD;
     constexpr bool kCompose = kForm == kFormNFC || kForm == kFormNFKC;
     constexpr int kShift = kForm == kFormNFD    ? kQuickShiftNFD
@@ -231,45 +251,46 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                                                 : kQuickShiftNFKC;
     static const NormUnitRanges ranges = CopyRanges(kForm, kCompose);
     Output o{dst, dstSize, 0, -1, 0};
+    // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
+    // rest of the source normalized on its own gives the rest of the result. Each starter that
+    // begins a source character and stays a unit of its own moves it.
+    int32_t stableOut = 0, stableSrc = 0;
     int32_t i = 0;
-    while (i < n) {
-        unichar u = src[i];
-        uint8_t q = NormQuickByte(u);
-        if (((q >> kShift) & (kCompose ? 3 : 1)) != 0) {
-            if (o.len >= o.size) break;
-            if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
-            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges);
-            if (j > i) {
-                o.len += j - i;
-                o.starter = o.len - 1;
-                o.lastClass = 0;
-                i = j;
+    for (;;) {
+        bool full = false;
+        while (i < n) {
+            const unichar u = src[i];
+            if (QuickOf<kShift>(u) != 0) {
+                if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
+                if (o.len >= o.size) {
+                    // what is stored is final: the unit composes with nothing before it
+                    stableOut = o.len;
+                    stableSrc = i;
+                    full = true;
+                    break;
+                }
+                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges);
+                if (j > i) {
+                    o.len += j - i;
+                    o.starter = o.len - 1;
+                    o.lastClass = 0;
+                    stableOut = o.len - 1;
+                    stableSrc = j - 1;
+                    i = j;
+                    continue;
+                }
+            }
+            if (u == 0) {  // NUL decomposes to nothing
+                ++i;
                 continue;
             }
-        }
-        if (u == 0) {  // NUL decomposes to nothing
-            ++i;
-            continue;
-        }
-        const NormDecompTable* t = &kNormCanonical;
-        uint16_t off = 0;
-        int32_t taken = 1;
-        if (IsHigh(u) && i + 1 < n && IsLow(src[i + 1])) {
-            const unsigned hi = u & 0x3FFu, lo = src[i + 1] & 0x3FFu;
-            taken = 2;
-            if (kCompat && (off = DecompOfPair(kNormCompat, hi, lo)) != 0) t = &kNormCompat;
-            if (!off) off = DecompOfPair(kNormCanonical, hi, lo);
-            if (!off) {
-                if (!Put(o, u, src[i + 1], 2, CccOfPair(hi, lo), kCompose)) break;
-                i += 2;
-                continue;
-            }
-        } else if (IsHangulSyllable(u)) {
-            if constexpr (!kCompose) {
+            if (!kCompose && IsHangulSyllable(u)) {
                 // a run of syllables, each into its jamo while the room allows (the helper
                 // writes a terminator after the jamo, hence 4)
                 const int32_t before = i;
                 while (i < n && IsHangulSyllable(src[i]) && o.size - o.len >= 4) {
+                    stableOut = o.len;
+                    stableSrc = i;
                     o.len += unictfrm_DecomposeHangul(src[i], o.dst + o.len);
                     ++i;
                 }
@@ -278,46 +299,79 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     o.lastClass = 0;
                 }
                 if (i == n || !IsHangulSyllable(src[i])) continue;
-                u = src[i];
             }
-            unichar jamo[4];
-            int m = unictfrm_DecomposeHangul(u, jamo);
-            bool ok = true;
-            for (int x = 0; x < m && ok; ++x) ok = Put(o, jamo[x], 0, 1, 0, kCompose);
-            if (!ok) break;
-            ++i;
-            continue;
-        } else {
-            if (kCompat && (q & kQuickHasCompat)) {
-                off = DecompOfUnit(kNormCompat, u);
-                t = &kNormCompat;
-            } else if (q & kQuickHasCanonical) {
-                off = DecompOfUnit(kNormCanonical, u);
+            // the characters of the decomposition, each with its class
+            unichar own[4];
+            uint8_t ownClasses[4] = {0, 0, 0, 0};
+            const unichar* d = own;
+            const uint8_t* k = ownClasses;
+            int32_t taken = 1;
+            if (IsHangulSyllable(src[i])) {
+                unictfrm_DecomposeHangul(src[i], own);
+            } else {
+                const Decomposition dec = LookUp(src + i, src + n, kCompat);
+                taken = dec.taken;
+                if (dec.offset) {
+                    d = dec.table->pool + dec.offset;
+                    k = dec.table->poolClasses + dec.offset;
+                } else if (taken == 2) {
+                    own[0] = src[i];
+                    own[1] = src[i + 1];
+                    own[2] = 0;
+                    ownClasses[0] = CccOfPair(src[i] & 0x3FFu, src[i + 1] & 0x3FFu);
+                } else {
+                    own[0] = src[i];
+                    own[1] = 0;
+                    ownClasses[0] = CccOfUnit(src[i]);
+                }
             }
-            if (!off) {
-                if (!Put(o, u, 0, 1, CccOfUnit(u), kCompose)) break;
-                ++i;
+            for (int32_t x = 0; d[x] != 0;) {
+                const int32_t w = IsHigh(d[x]) && IsLow(d[x + 1]) ? 2 : 1;
+                const Placed placed = Put(o, d[x], w == 2 ? d[x + 1] : 0, w, k[x], kCompose);
+                const bool startsCharacter = x == 0 && k[0] == 0;
+                if (placed == Placed::kNoRoom) {
+                    if (startsCharacter) {  // composed what it could: the output is final
+                        stableOut = o.len;
+                        stableSrc = i;
+                    }
+                    full = true;
+                    break;
+                }
+                if (startsCharacter && placed == Placed::kAppended) {
+                    stableOut = o.len - w;
+                    stableSrc = i;
+                }
+                x += w;
+            }
+            if (full) break;
+            i += taken;
+        }
+        if (!full) break;
+        if (kCompose && spill) {
+            // Marks may still compose with their starter and shrink the result: the rest from the
+            // last final point, normalized into a buffer of its own, tells whether it fits.
+            unichar scratch[kSpillUnits];
+            int32_t len = 0;
+            const unichar* stop = nullptr;
+            const int32_t rc = Core<kForm>(scratch, kSpillUnits, src + stableSrc, n - stableSrc, &len, &stop, false);
+            if (stableOut + len <= dstSize && (rc == ORV_OK || len > 0)) {
+                memcpy(dst + stableOut, scratch, size_t(len) * sizeof(unichar));
+                if (rc == ORV_OK) {
+                    *outLength = stableOut + len;
+                    *srcStop = src + n;
+                    return ORV_OK;
+                }
+                // the scratch's final part fits: go on from its end, where nothing composes back
+                o.len = stableOut + len;
+                o.starter = -1;
+                o.lastClass = 0;
+                stableOut = o.len;
+                stableSrc = i = int32_t(stop - src);
                 continue;
             }
         }
-        const unichar* d = t->pool + off;
-        const uint8_t* k = t->poolClasses + off;
-        bool ok = true;
-        for (int32_t x = 0; d[x] != 0 && ok;) {
-            if (IsHigh(d[x]) && IsLow(d[x + 1])) {
-                ok = Put(o, d[x], d[x + 1], 2, k[x], kCompose);
-                x += 2;
-            } else {
-                ok = Put(o, d[x], 0, 1, k[x], kCompose);
-                ++x;
-            }
-        }
-        if (!ok) break;
-        i += taken;
-    }
-    if (i < n) {
-        *outLength = o.len;
-        *srcStop = src + i;
+        *outLength = stableOut;
+        *srcStop = src + stableSrc;
         return ORV_E_BUFFER_TOO_SMALL;
     }
     if (kCompose && o.len >= 2 && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
@@ -366,10 +420,10 @@ int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src
     *outLength = 0;
     const int32_t n = srcLength > 0 ? srcLength : 0;
     switch (form) {
-        case kFormNFC: return Core<kFormNFC>(dst, dstSize, src, n, outLength, srcStop);
-        case kFormNFD: return Core<kFormNFD>(dst, dstSize, src, n, outLength, srcStop);
-        case kFormNFKC: return Core<kFormNFKC>(dst, dstSize, src, n, outLength, srcStop);
-        default: return Core<kFormNFKD>(dst, dstSize, src, n, outLength, srcStop);
+        case kFormNFC: return Core<kFormNFC>(dst, dstSize, src, n, outLength, srcStop, true);
+        case kFormNFD: return Core<kFormNFD>(dst, dstSize, src, n, outLength, srcStop, false);
+        case kFormNFKC: return Core<kFormNFKC>(dst, dstSize, src, n, outLength, srcStop, true);
+        default: return Core<kFormNFKD>(dst, dstSize, src, n, outLength, srcStop, false);
     }
 }
 
@@ -384,16 +438,11 @@ ORV_API int32_t unictfrm_Normalize(unichar* dst, int32_t dstSize, const unichar*
         return ORV_E_BUFFER_TOO_SMALL;
     }
     if (form < kFormNFC || form > kFormNFKD) return ORV_E_BAD_VARIANT;
-    int32_t srcLength = int32_t(unistrlen(src));
-    int32_t rc = unictfrm_NormalizeCore(dst, dstSize, src, srcLength, outLength, srcStop, form);
-    if (*outLength < dstSize) {
-        dst[*outLength] = 0;
-        return rc;
-    }
-    // the result filled the buffer: no room for the terminator
-    dst[dstSize - 1] = 0;
-    *srcStop = src + srcLength;
-    return ORV_E_BUFFER_TOO_SMALL;
+    // the terminator's unit is kept free, so that a stop is where the stored result ends
+    const int32_t rc =
+        unictfrm_NormalizeCore(dst, dstSize - 1, src, int32_t(unistrlen(src)), outLength, srcStop, form);
+    dst[*outLength] = 0;
+    return rc;
 }
 
 ORV_API int32_t unictfrm_DataNormalize(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,

@@ -23,7 +23,9 @@ unichar unictfrm_ComposePair(unichar first, unichar second);
 // Composes the marks after the last starter of out[0..*length) into it; *length shrinks.
 void unictfrm_ComposeTrailing(unichar* out, int32_t* length);
 
-// The work of unictfrm_Normalize and unictfrm_DataNormalize; dstSize >= 1 and a valid form.
+// The work of unictfrm_Normalize and unictfrm_DataNormalize; dstSize >= 0 and a valid form. On
+// ORV_E_BUFFER_TOO_SMALL, *outLength units are the whole result of the source up to *srcStop,
+// and normalizing the source from there gives the rest of the result.
 int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
                                int32_t* outLength, const unichar** srcStop, int32_t form);
 
