@@ -183,15 +183,33 @@ NormSpanFn Span() {
     return span;
 }
 
-// The ranges of units that a form copies whatever stands around them: 1..below-1, the form's
-// second run and, composing, the Hangul syllables.
+// The ranges of units that the blocks of eight copy: 1..below-1 and the form's second run, which
+// copy whatever stands around them; composing, the Hangul syllables and the longest run of the
+// precomposed Latin letters of U+1E00..U+1EFF (Vietnamese among them) that the table copies.
+// The last two may be composites a mark after them composes with: the table's look at the unit
+// after the blocks still decides those.
+template <int kShift>
 NormUnitRanges CopyRanges(int32_t form, bool compose) {
     const unichar below = kNormQuickBelow[form];
     const unichar* run = kNormQuickRun[form];
-    NormUnitRanges r{{1, run[0], 1}, {unichar(below - 2), unichar(run[1] - run[0] - 1), unichar(below - 2)}};
+    const unichar low = unichar(below - 2), second = unichar(run[1] - run[0] - 1);
+    NormUnitRanges r{{1, run[0], 1, 1}, {low, second, low, low}};
     if (compose) {
         r.first[2] = kHangulSBase;
         r.span[2] = kHangulSCount - 1;
+        unichar best = 0, bestLength = 0;
+        for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
+            if (u < 0x1F00 && QuickOf<kShift>(u) != 0) continue;
+            if (u - start > bestLength) {
+                best = start;
+                bestLength = unichar(u - start);
+            }
+            start = unichar(u + 1);
+        }
+        if (bestLength > 0) {
+            r.first[3] = best;
+            r.span[3] = unichar(bestLength - 1);
+        }
     }
     return r;
 }
@@ -237,6 +255,12 @@ int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t 
     return j;
 }
 
+// Whether src starts a leading and a vowel jamo (src may be end).
+inline bool StartsJamoSyllable(const unichar* src, const unichar* end) {
+    return src + 1 < end && unsigned(src[0] - kHangulLBase) < unsigned(kHangulLCount) &&
+           unsigned(src[1] - kHangulVBase) < unsigned(kHangulVCount);
+}
+
 // Room of the look-ahead that finds whether the rest of a text still fits once its marks compose.
 constexpr int32_t kSpillUnits = 128;
 
@@ -249,7 +273,7 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFKD ? kQuickShiftNFKD
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
-    static const NormUnitRanges ranges = CopyRanges(kForm, kCompose);
+    static const NormUnitRanges ranges = CopyRanges<kShift>(kForm, kCompose);
     Output o{dst, dstSize, 0, -1, 0};
     // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
     // rest of the source normalized on its own gives the rest of the result. Each starter that
@@ -260,6 +284,40 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
         bool full = false;
         while (i < n) {
             const unichar u = src[i];
+            if (kCompose && StartsJamoSyllable(src + i, src + n)) {
+                // conjoining jamo L V (T) straight into the syllable that composition makes of
+                // them, and the spaces and letters between such syllables copied as they stand (a
+                // syllable composes with nothing before it, and an L with nothing at all)
+                if (o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
+                do {
+                    if (o.len >= o.size) {
+                        stableOut = o.len;
+                        stableSrc = i;
+                        full = true;
+                        break;
+                    }
+                    stableOut = o.len;
+                    stableSrc = i;
+                    if (!StartsJamoSyllable(src + i, src + n)) {
+                        o.dst[o.len++] = src[i++];
+                        continue;
+                    }
+                    unichar syllable = unictfrm_ComposeHangul(src[i], src[i + 1]);
+                    i += 2;
+                    if (i < n) {
+                        if (const unichar lvt = unictfrm_ComposeHangul(syllable, src[i])) {
+                            syllable = lvt;
+                            ++i;
+                        }
+                    }
+                    o.dst[o.len++] = syllable;
+                } while (StartsJamoSyllable(src + i, src + n) ||
+                         (i < n && unichar(src[i] - 1) <= ranges.span[0] && StartsJamoSyllable(src + i + 1, src + n)));
+                if (full) break;
+                o.starter = o.len - 1;
+                o.lastClass = 0;
+                continue;
+            }
             if (QuickOf<kShift>(u) != 0) {
                 if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
                 if (o.len >= o.size) {
@@ -492,9 +550,9 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
     for (; j + 8 <= n; j += 8) {
         for (int k = 0; k < 8; ++k) {
             const unichar u = src[j + k];
-            if (unichar(u - r.first[0]) > r.span[0] && unichar(u - r.first[1]) > r.span[1] &&
-                unichar(u - r.first[2]) > r.span[2])
-                return j;
+            bool in = false;
+            for (int k = 0; k < kNormRanges; ++k) in = in || unichar(u - r.first[k]) <= r.span[k];
+            if (!in) return j;
         }
         if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
@@ -506,7 +564,7 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     // nothing in U+0000..U+02FF, U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
     // blocks of eight such units are stepped over, the others looked up
-    static const NormUnitRanges clear{{0, 0x309B, 0xE000}, {0x2FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}};
+    static const NormUnitRanges clear{{0, 0x309B, 0xE000, 0}, {0x2FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000, 0x2FF}};
     const NormSpanFn span = Span();
     int32_t i = 0;
     while (i < length) {

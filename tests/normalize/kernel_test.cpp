@@ -35,10 +35,10 @@ struct Lcg {
 TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
     // the ranges of the copy path of each form and of the quick form-C test, and one that wraps
     const std::vector<NormUnitRanges> rangeSets = {
-        {{1, 0x0388, 0xAC00}, {0x02FE, 0x00FA, 11171}},
-        {{1, 0x03B1, 1}, {0x00BE, 0x0018, 0x00BE}},
-        {{0, 0x309B, 0xE000}, {0x02FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}},
-        {{0xFFF0, 0, 0x8000}, {0x0020, 0, 0x7FFF}},
+        {{1, 0x0388, 0xAC00, 0x1E00}, {0x02FE, 0x00FA, 11171, 0x00FF}},
+        {{1, 0x03B1, 1, 1}, {0x00BE, 0x0018, 0x00BE, 0x00BE}},
+        {{0, 0x309B, 0xE000, 0}, {0x02FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000, 0x02FF}},
+        {{0xFFF0, 0, 0x8000, 0x4000}, {0x0020, 0, 0x7FFF, 0}},
     };
     orvtest::GuardedPage page;
     ASSERT_TRUE(page.ok());
@@ -54,7 +54,7 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
                 std::vector<unichar> units(static_cast<size_t>(n));
                 const int32_t outside = g.next(3) == 0 ? -1 : int32_t(g.next(uint32_t(n) + 1));
                 for (int32_t i = 0; i < n; ++i) {
-                    const int which = int(g.next(3));
+                    const int which = int(g.next(orv::kNormRanges));
                     const unichar first = r.first[which], span = r.span[which];
                     const uint32_t pick = g.next(4);
                     unichar u = pick == 0 ? first : pick == 1 ? unichar(first + span) : unichar(first + g.next(span + 1u));
@@ -75,7 +75,7 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
 }
 
 TEST(NormalizeKernels, PortableTwinStopsAtTheFirstBlockWithAUnitOutside) {
-    const NormUnitRanges r{{1, 1, 1}, {0x2FE, 0x2FE, 0x2FE}};
+    const NormUnitRanges r{{1, 1, 1, 1}, {0x2FE, 0x2FE, 0x2FE, 0x2FE}};
     std::vector<unichar> units(24, u'a');
     unichar out[24] = {};
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 24);

@@ -9,10 +9,11 @@
 
 namespace orv {
 
-// Three ranges of units, each first..first+span (an unused range repeats another).
+// Four ranges of units, each first..first+span (an unused range repeats another).
+inline constexpr int kNormRanges = 4;
 struct NormUnitRanges {
-    unichar first[3];
-    unichar span[3];
+    unichar first[kNormRanges];
+    unichar span[kNormRanges];
 };
 
 // From the start of src[0..n), the units of the whole blocks of eight in which every unit lies in
