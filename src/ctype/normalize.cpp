@@ -83,7 +83,7 @@ int32_t ComposeAfter(unichar* out, int32_t starter, int32_t len, uint8_t* lastCl
             continue;
         }
         uint8_t k = CccOfUnit(u);
-        unichar comp = PairComposite(st, u);
+        unichar comp = unictfrm_ComposePair(st, u);
         if (comp && (last < k || last == 0)) {
             st = comp;
         } else {
@@ -144,7 +144,7 @@ inline Placed Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool 
         // a starter composes with the last one when nothing is left between them
         if (o.lastClass == 0 && n == 1 && o.starter == o.len - 1) {
             unichar last = o.dst[o.len - 1];
-            unichar comp = PairComposite(last, c0);
+            unichar comp = unictfrm_ComposePair(last, c0);
             if (!comp) comp = unictfrm_ComposeHangul(last, c0);
             if (comp) {
                 o.dst[o.len - 1] = comp;
@@ -446,31 +446,6 @@ int32_t unictfrm_DecomposeCanonical(const unichar* src, const unichar* end, unic
 
 int32_t unictfrm_DecomposeCompat(const unichar* src, const unichar* end, unichar out[19]) {
     return Decompose(src, end, out, true);
-}
-
-unichar unictfrm_ComposePair(unichar first, unichar second) { return PairComposite(first, second); }
-
-void unictfrm_ComposeTrailing(unichar* out, int32_t* length) {
-    int32_t len = *length;
-    int32_t p = len;
-    int32_t starter = -1;
-    while (p > 0) {
-        int32_t q = p - 1;
-        uint8_t cls;
-        if (IsLow(out[q]) && q > 0 && IsHigh(out[q - 1])) {
-            --q;
-            cls = CccOfPair(out[q] & 0x3FFu, out[q + 1] & 0x3FFu);
-        } else {
-            cls = CccOfUnit(out[q]);
-        }
-        if (cls == 0) {
-            starter = q;
-            break;
-        }
-        p = q;
-    }
-    uint8_t last = 0;
-    *length = ComposeAfter(out, starter, len, &last);
 }
 
 int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
