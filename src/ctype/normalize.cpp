@@ -537,9 +537,10 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
 }  // namespace orv
 
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
-    // nothing in U+0000..U+02FF, U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
-    // blocks of eight such units are stepped over, the others looked up
-    static const NormUnitRanges clear{{0, 0x309B, 0xE000, 0}, {0x2FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000, 0x2FF}};
+    // nothing in U+0000..U+02FF, U+1E00..U+1EFF (Latin Extended Additional), U+309B..U+D7FF (CJK,
+    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over, the
+    // others looked up
+    static const NormUnitRanges clear{{0, 0x1E00, 0x309B, 0xE000}, {0x2FF, 0xFF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}};
     const NormSpanFn span = Span();
     int32_t i = 0;
     while (i < length) {
