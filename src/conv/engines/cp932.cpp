@@ -7,17 +7,7 @@ namespace orv {
 
 namespace {
 
-struct Cp932Policy {
-    static bool Lead(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseEqual<0x5C>(c, v, ChooseAtMost<0x7D>(c, c, v)); }
-#if ORV_WIDE_LOADS
-    // Flipping bit 5 makes the two lead ranges one: 0xA1..0xBF and 0xC0..0xDC.
-    static __m128i LeadMask(__m128i v) { return BytesIn(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC); }
-    static __m128i DirectMask(__m128i v) {
-        return _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x5C)), BytesUpTo(v, 0x7D));
-    }
-#endif
-    static bool Direct(uint32_t c) { return c <= 0x7D && c != 0x5C; }
+struct Cp932Policy : Cp932Bytes {
     // 188 trail bytes a lead byte: 0x40..0x7E, 0x80..0xFC.
     static bool Udc(uint32_t c, UniconvHandle* handle, uint16_t* code) {
         if (!InUdcRange(c, handle)) return false;
@@ -47,7 +37,8 @@ int32_t Engine_Cp932ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const
 
 int32_t Engine_Cp932FromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return DecodeDoubleByte<Cp932Policy>(dst, dstSize, src, srcStop, written, handle);
+    return DecodeDoubleByte<Cp932Policy>(dst, dstSize, src, srcStop, written, handle,
+                                         SpreadDecodeFor(SpreadFamily::kCp932));
 }
 
 }  // namespace orv
