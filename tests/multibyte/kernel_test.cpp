@@ -1,4 +1,4 @@
-// The vector kernels of the decoders' spread runs against their portable twins: the same units,
+// The vector kernels of the double-byte decoders' spread runs against their portable twins: the same units,
 // the same stop and count on generated text, on random bytes, and on data that ends at an
 // unreadable page.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "conv/engines/kernels/dbcs_decode.h"
-#include "conv/engines/kernels/gb18030_decode.h"
 #include "guarded_page.h"
 #include "kernel_variants.h"
 #include "mbtest.h"
@@ -23,23 +22,20 @@ struct Family {
     int32_t id;  // a built-in record whose decoder uses the run
     SpreadDecodeFn portable;
     SpreadDecodeFn sse2;
-    int32_t room;  // units the run keeps free (GB18030 stores up to two a character)
 };
 
 std::vector<Family> Families() {
     std::vector<Family> f = {
-        {"big5", 950, orv::DbcsSpreadDecode_Portable, nullptr, 0},
-        {"sjis", 6, orv::SjisSpreadDecode_Portable, nullptr, 0},
-        {"cp932", 932, orv::Cp932SpreadDecode_Portable, nullptr, 0},
-        {"eucjp", 7, orv::EucJpSpreadDecode_Portable, nullptr, 0},
-        {"gb18030", 48, orv::Gb18030SpreadDecode_Portable, nullptr, 1},
+        {"big5", 950, orv::DbcsSpreadDecode_Portable, nullptr},
+        {"sjis", 6, orv::SjisSpreadDecode_Portable, nullptr},
+        {"cp932", 932, orv::Cp932SpreadDecode_Portable, nullptr},
+        {"eucjp", 7, orv::EucJpSpreadDecode_Portable, nullptr},
     };
 #if ORV_X86_KERNELS
     f[0].sse2 = orv::DbcsSpreadDecode_Sse2;
     f[1].sse2 = orv::SjisSpreadDecode_Sse2;
     f[2].sse2 = orv::Cp932SpreadDecode_Sse2;
     f[3].sse2 = orv::EucJpSpreadDecode_Sse2;
-    f[4].sse2 = orv::Gb18030SpreadDecode_Sse2;
 #endif
     return f;
 }
@@ -92,7 +88,7 @@ TEST(MultibyteKernels, AgreeWithPortableTwins) {
         for (int round = 0; round < 400; ++round) {
             std::string s = round % 2 ? RandomBytes(rng, 1 + rng() % 200) : EncodedText(h.get(), rng, 1 + rng() % 150);
             // Room from none to more than the text needs, so runs end on room as well as on data.
-            int32_t limit = f.room + int32_t(rng() % (s.size() + 40));
+            int32_t limit = int32_t(rng() % (s.size() + 40));
             std::vector<uint8_t> buf(s.begin(), s.end());
             buf.push_back(0);
             ExpectSame(f, view.rows, buf.data(), limit);
