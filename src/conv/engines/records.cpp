@@ -62,7 +62,7 @@ const ConvEngine kEngineRecords[kEngineRecordCount] = {
     Record({.encodingType = 2, .charsetId = 47, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
      .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // dbcs
     Record({.encodingType = 3, .charsetId = 48, .toS = Engine_Gb18030ToS, .fromS = Engine_Gb18030FromS,
-     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // gb18030
+     .expansionFactor = 4, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // gb18030
     Record({.encodingType = 3, .charsetId = 49, .toS = Engine_EucJpSs2ToS, .fromS = Engine_EucJpSs2FromS,
      .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // euc-jp ss2
     Record({.encodingType = 2, .charsetId = 50, .toS = Engine_Cp932ToS, .fromS = Engine_Cp932FromS,
