@@ -17,11 +17,11 @@ struct Cp932Policy : Cp932Bytes {
         *code = uint16_t((0xF0 + n / 188) << 8 | trail);
         return true;
     }
-    // Fixed range, whatever udcCount says.
+    // Fixed range, whatever udcCount says: rows 0xF0..0xF9, the Shift-JIS trail bytes.
     static bool Udc(uint32_t code, uint16_t* unit) {
-        if (code < 0xF040 || code > 0xF9FC) return false;
         uint32_t lead = code >> 8;
         uint32_t trail = code & 0xFF;
+        if (lead < 0xF0 || lead > 0xF9 || !SjisTrail(trail)) return false;
         if (trail > 0x7F) --trail;
         *unit = uint16_t(0xE000 + (lead - 0xF0) * 188 + trail - 0x40);
         return true;

@@ -347,7 +347,8 @@ int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, cons
 }
 
 // Decoder loop shared by the double-byte, Shift-JIS and CP932 decoders. P::Direct(b): byte b is
-// its own unit (b != 0); P::Lead(b): b starts a two-byte code; P::Udc(code, &unit): the unit of a
+// its own unit (b != 0); P::Lead(b): b starts a two-byte code; P::Trail(t): t (nonzero) may follow
+// a lead byte; P::Udc(code, &unit): the unit of a
 // code whose row is absent from the FromS index (false: unconvertible). spreadRun is the run over
 // the spread rows of P's family (SpreadDecodeFor). A stop at an unconvertible character leaves
 // srcStop at its first byte.
@@ -378,16 +379,26 @@ int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, cons
         if (b == 0) break;
         uint32_t code = b;
         int32_t len = 1;
+        bool found = true;
         if (P::Lead(b)) {
             uint32_t b2 = p[1];
             if (b2 == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
             code = b << 8 | b2;
             len = 2;
+            // A byte that cannot be a trail byte (a control, a shift, most of ASCII) is not
+            // part of the character: the lead byte alone is unconvertible, the next byte
+            // stands on its own.
+            if (!P::Trail(b2)) {
+                len = 1;
+                found = false;
+            }
         }
         if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
         uint16_t u = 0;
-        const uint8_t* seg = RowSegment(view, code >> 8);
-        bool found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : P::Udc(code, &u);
+        if (found) {
+            const uint8_t* seg = RowSegment(view, code >> 8);
+            found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : P::Udc(code, &u);
+        }
         if (!found) {
             status = ORV_E_CONV_SUBSTITUTED;
             if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
@@ -418,15 +429,19 @@ inline bool InUdcRange(uint32_t c, const UniconvHandle* handle) {
 struct DbcsBytes : NoUdc {
     static bool Direct(uint32_t b) { return b < 0x7F; }
     static bool Lead(uint32_t b) { return b >= 0x81 && b <= 0xFE; }
+    // The trail bytes of all these code pages together.
+    static bool Trail(uint32_t t) { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
     static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseAtMost<0x7E>(c, c, v); }
 };
 
-// Shift-JIS: lead bytes 0x81..0x9F and 0xE0..0xFC.
+// Shift-JIS: lead bytes 0x81..0x9F and 0xE0..0xFC, trail bytes 0x40..0x7E and 0x80..0xFC.
 inline bool SjisLead(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool SjisTrail(uint32_t t) { return t >= 0x40 && t <= 0xFC && t != 0x7F; }
 
 struct SjisBytes : NoUdc {
     static bool Direct(uint32_t b) { return b < 0x7F; }
     static bool Lead(uint32_t b) { return SjisLead(b); }
+    static bool Trail(uint32_t t) { return SjisTrail(t); }
     static uint32_t DirectOr(uint32_t b, uint32_t v) { return ChooseAtMost<0x7E>(b, b, v); }
 };
 
@@ -434,6 +449,7 @@ struct SjisBytes : NoUdc {
 struct Cp932Bytes {
     static bool Direct(uint32_t c) { return c <= 0x7D && c != 0x5C; }
     static bool Lead(uint32_t b) { return SjisLead(b); }
+    static bool Trail(uint32_t t) { return SjisTrail(t); }
     static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseEqual<0x5C>(c, v, ChooseAtMost<0x7D>(c, c, v)); }
 };
 
@@ -442,6 +458,7 @@ struct Cp932Bytes {
 struct EucBytes {
     static bool Direct(uint32_t c) { return c <= 0x7E; }
     static bool Lead(uint32_t b) { return b - 0xA1 <= 0xFE - 0xA1; }
+    static bool Trail(uint32_t t) { return t - 0xA1 <= 0xFE - 0xA1; }
     static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseAtMost<0x7E>(c, c, v); }
 };
 
@@ -478,9 +495,11 @@ constexpr EucTables MakeEucTables() {
         t.sjisLo[1][e2] = uint8_t(e2 < 0xE0 ? e2 - 0x61 : e2 - 0x60);
         t.sjisLo[0][e2] = uint8_t(e2 - 2);
     }
-    // A zero second byte (the terminator) gives a code with trail 0, which the spread rows never
-    // map: the fast decoder then leaves the pair to the full loop.
-    t.sjisLo[0][0] = t.sjisLo[1][0] = 0;
+    // A second byte outside 0xA1..0xFE (the terminator among them) forms no pair: it gives a code
+    // with trail 0, which the spread rows never map, so the fast decoders leave it to the full
+    // loop.
+    for (uint32_t e2 = 0; e2 < 256; ++e2)
+        if (e2 < 0xA1 || e2 > 0xFE) t.sjisLo[0][e2] = t.sjisLo[1][e2] = 0;
     return t;
 }
 
@@ -491,7 +510,7 @@ constexpr uint16_t SjisToEuc(uint32_t s) {
     return uint16_t(kEuc.e1Word[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
 }
 
-// EUC-JP pair -> Shift-JIS code; the second byte is not range-checked.
+// EUC-JP pair -> Shift-JIS code; trail 0 when the second byte is outside 0xA1..0xFE.
 constexpr uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
     return uint32_t(kEuc.sjisHi[e1]) << 8 | kEuc.sjisLo[e1 & 1][e2];
 }

@@ -144,22 +144,26 @@ int32_t Engine_EucJpFromS(unichar* dst, int32_t dstSize, const uint8_t* src, con
             ++p;
             continue;
         }
-        uint32_t code;
+        // A character ends at the first byte that cannot continue it: the bytes before are
+        // unconvertible, that byte stands on its own.
+        uint32_t code = 0;
         int32_t len;
         bool mapped = true;
         if (b >= 0xA1 && b <= 0xFE) {
             if (p[1] == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            code = EucToSjis(b, p[1]);
-            len = 2;
+            len = EucBytes::Trail(p[1]) ? 2 : 1;
+            mapped = len == 2;
+            if (mapped) code = EucToSjis(b, p[1]);
         } else if (b == 0x8E) {
             if (!ss2 || p[1] == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
+            // SS2 takes half-width katakana only.
+            len = p[1] >= 0xA1 && p[1] <= 0xDF ? 2 : 1;
+            mapped = len == 2;
             code = p[1];
-            len = 2;
         } else if (b == 0x8F) {
-            if (p[1] == 0 || p[2] == 0)
+            if (p[1] == 0 || (EucBytes::Trail(p[1]) && p[2] == 0))
                 return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            code = 0;
-            len = 3;
+            len = !EucBytes::Trail(p[1]) ? 1 : !EucBytes::Trail(p[2]) ? 2 : 3;
             mapped = false;  // JIS X 0212 has no place in the table
         } else {
             return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);

@@ -85,10 +85,16 @@ int32_t Engine_EucTwFromS(unichar* dst, int32_t dstSize, const uint8_t* src, con
         if (b >= 0x81 && b <= 0xFE) {
             uint32_t t = q[1];
             if (t == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            uint32_t lead = plane == 0xAE ? b - 0x60 : b;
-            uint32_t trail = plane == 0xA2 ? t - 0x60 : t;
-            code = (lead & 0xFF) << 8 | (trail & 0xFF);
-            ++len;
+            // Trail bytes are 0xA1..0xFE; any other byte is not part of the character (which is
+            // then unconvertible) but stands on its own.
+            if (t >= 0xA1 && t <= 0xFE) {
+                uint32_t lead = plane == 0xAE ? b - 0x60 : b;
+                uint32_t trail = plane == 0xA2 ? t - 0x60 : t;
+                code = (lead & 0xFF) << 8 | (trail & 0xFF);
+                ++len;
+            }
+        } else if (q != p) {
+            len = 2;  // SS2 and the plane byte alone; the byte after them stands on its own
         }
         if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
         uint16_t u = 0;

@@ -528,11 +528,16 @@ int32_t Engine_Gb18030FromS(unichar* dst, int32_t dstSize, const uint8_t* src, c
             if (b4 < 0x30 || b4 > 0x39) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
             found = Gb4ToCodePoint(b << 24 | b2 << 16 | b3 << 8 | b4, &cp);
             len = 4;
-        } else {
+        } else if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
             uint16_t u = 0;
             found = ViewLookupWord(view, b << 8 | b2, &u) == ORV_OK;
             cp = u;
             len = 2;
+        } else {
+            // A byte that cannot follow a lead byte is not part of the character: the lead byte
+            // alone is unconvertible, the byte stands on its own.
+            found = false;
+            len = 1;
         }
         if (found && cp >= 0x10000) {
             if (!ConvHasRoom(count, dstSize, 2))

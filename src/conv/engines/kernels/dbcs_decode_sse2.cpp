@@ -84,7 +84,6 @@ struct EucJpVec {
     // EucToSjis on all 16 bytes at once (bytes shifted through 16-bit lanes, then masked); direct
     // bytes go through the identity row, other bytes give 0.
     ORV_KERNEL static void Codes(__m128i v, __m128i t, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
-        const __m128i zero = _mm_setzero_si128();
         __m128i hi = _mm_and_si128(_mm_srli_epi16(_mm_add_epi8(v, _mm_set1_epi8(1)), 1), _mm_set1_epi8(0x7F));
         hi = _mm_add_epi8(hi, _mm_set1_epi8(0x30));
         // Lead lanes hold 0x81..0xAF here, all negative as signed bytes.
@@ -94,7 +93,9 @@ struct EucJpVec {
         __m128i loOdd = _mm_sub_epi8(_mm_sub_epi8(t, _mm_set1_epi8(0x61)), upper);
         __m128i loEven = _mm_sub_epi8(t, _mm_set1_epi8(2));
         __m128i lo = _mm_or_si128(_mm_and_si128(odd, loOdd), _mm_andnot_si128(odd, loEven));
-        lo = _mm_andnot_si128(_mm_cmpeq_epi8(t, zero), lo);
+        // Only second bytes 0xA1..0xFE form a pair (the others, the terminator among them, give
+        // low byte 0, which no row maps).
+        lo = _mm_and_si128(BytesIn(t, 0xA1, 0xFE), lo);
         _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, lo), _mm_and_si128(direct, v)));
         StoreRowsOf(_mm_and_si128(lead, hi), direct, rowOf);
     }
