@@ -5,12 +5,7 @@
 
 namespace {
 
-using mbtest::Conv;
-using mbtest::Decode;
-using mbtest::Encode;
-
-constexpr int32_t kOk = ORV_OK;
-constexpr int32_t kSub = ORV_E_CONV_SUBSTITUTED;
+using namespace mbtest;
 
 struct DecCase {
     const char* label;
@@ -44,7 +39,7 @@ const DecCase kDecCases[] = {
     // EUC-JP: second bytes are 0xA1..0xFE, SS2 takes 0xA1..0xDF.
     {"euc-jp lead before a newline", 7, "\xA1\n" "A", 0, kSub, u"\uFFFD\nA", 3},
     {"euc-jp second byte below 0xA1", 7, "\xA1" "A", 0, kSub, u"\uFFFD" "A", 2},
-    {"euc-jp second byte 0x80, then malformed alone", 7, "\xB0\x80", 0, ORV_E_CONV_MALFORMED, u"\uFFFD", 1},
+    {"euc-jp second byte 0x80, then malformed alone", 7, "\xB0\x80", 0, kBad, u"\uFFFD", 1},
     {"euc-jp pair unchanged", 7, "\xB0\xA1", 0, kOk, u"\u4E9C", 2},
     {"euc-jp SS2 before ASCII", 7, "\x8E" "A", 0, kSub, u"\uFFFD" "A", 2},
     {"euc-jp SS2 before a lead", 7, "\x8E\xE0\xA1", 0, kSub, u"\uFFFD\u71F9", 3},
@@ -70,7 +65,7 @@ TEST(MultibyteFaults, Decode) {
         Conv h(c.id);
         ASSERT_EQ(kOk, h.rc()) << c.label;
         if (c.props) ASSERT_EQ(kOk, uniconv_SetProperties(h.get(), c.props));
-        mbtest::Out o = Decode(h.get(), c.src, 256);
+        Out o = Decode(h.get(), c.src, 256);
         EXPECT_EQ(c.rc, o.rc) << c.label;
         EXPECT_EQ(c.out, o.units) << c.label;
         EXPECT_EQ(c.stop, o.stop) << c.label;
@@ -85,7 +80,7 @@ TEST(MultibyteExpansion, BufferSizedByTheFactorHoldsFourByteCodes) {
     int32_t factor = 0;
     ASSERT_EQ(ORV_OK, uniconv_GetExpansionFactor(h.get(), &factor));
     EXPECT_EQ(4, factor);
-    mbtest::Out o = Encode(h.get(), text, int32_t(text.size()) * factor + 1);
+    Out o = Encode(h.get(), text, int32_t(text.size()) * factor + 1);
     EXPECT_EQ(ORV_OK, o.rc);
     EXPECT_EQ(16u, o.bytes.size());
 }
