@@ -33,17 +33,22 @@ std::u16string DecodeRun(const char* charset, uint32_t first, uint32_t last) {
     return out;
 }
 
-// About 64K units: words of 2..6 characters from the pool, separated by ASCII runs.
-std::u16string MakeText(const std::u16string& pool, const std::u16string& extra, int extraEvery) {
-    static const char16_t* ascii[] = {u" ", u", ", u"ABC ", u" 2024 ", u". ", u" ID-77 ", u"\r\n"};
-    std::u16string s;
-    uint32_t seed = 2463534242u;
-    auto next = [&] {
+// A repeatable stream of pseudo-random numbers.
+struct XorShift {
+    uint32_t seed;
+    uint32_t operator()() {
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;
         return seed;
-    };
+    }
+};
+
+// About 64K units: words of 2..6 characters from the pool, separated by ASCII runs.
+std::u16string MakeText(const std::u16string& pool, const std::u16string& extra, int extraEvery) {
+    static const char16_t* ascii[] = {u" ", u", ", u"ABC ", u" 2024 ", u". ", u" ID-77 ", u"\r\n"};
+    std::u16string s;
+    XorShift next{2463534242u};
     int word = 0;
     while (s.size() < 65536) {
         size_t len = 2 + next() % 5;
@@ -101,13 +106,7 @@ const std::u16string& Big5RealText() {
             u"深商算質團集百需價花黨華城石級整府離況亞請技際約示復病息究線似官火斷精滿支視消越器容照須九增研寫稱企"
             u"八功嗎包片史委乎查輕易早曾除農找裝廣顯吧阿李標談吃圖念六引歷首醫局突專費號盡另周較注語仍險效演";
         std::u16string s;
-        uint32_t seed = 88172645u;
-        auto next = [&] {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            return seed;
-        };
+        XorShift next{88172645u};
         // Rank r is drawn with weight 1 / (r + 1).
         std::vector<double> cumulative;
         double sum = 0;
