@@ -296,54 +296,49 @@ using SpreadDecodeFn = FastRun<uint8_t> (*)(unichar* dst, int32_t count, int32_t
 template <class P>
 int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                          int32_t* written, UniconvHandle* handle) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewToS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const unichar* p = src;
-    for (;;) {
-        {
-            // Direct units are all at most U+007E.
-            FastRun<unichar> r = !view.rows ? EncodeRun<P>(dst, count, limit, p, view)
-                                 : view.rowsFlags & kSpreadToSAscii
-                                     ? EncodeSpreadRun<P, SpreadTableCode>(dst, count, limit, p, view.rows)
-                                     : EncodeSpreadRun<P>(dst, count, limit, p, view.rows);
-            p = r.p;
-            count = r.count;
-        }
-        uint32_t c = *p;
-        // Runs of units that bypass the table (ASCII) are copied in a tight loop.
-        while (c != 0 && P::Direct(c)) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = uint8_t(c);
-            c = *++p;
-        }
-        if (c == 0) break;
-        if (c >= 0xFFFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-        uint16_t v = 0;
-        const uint8_t* seg = RowSegment(view, c >> 8);
-        bool found = seg ? SegmentLookupWord(seg, c, &v) == ORV_OK : P::Udc(c, handle, &v);
-        if (found && v <= 0xFF) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = uint8_t(v);
-        } else {
-            // The room test comes before substitution: a full destination wins.
-            if (!ConvHasRoom(count, dstSize, 2))
-                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            if (!found) {
-                status = ORV_E_CONV_SUBSTITUTED;
-                if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-                v = handle->dbcsSubstituteChar;
+    return ConvLoop(handle, kViewToS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const unichar*& p) -> int32_t {
+        for (;;) {
+            {
+                // Direct units are all at most U+007E.
+                FastRun<unichar> r = !view.rows ? EncodeRun<P>(dst, count, limit, p, view)
+                                     : view.rowsFlags & kSpreadToSAscii
+                                         ? EncodeSpreadRun<P, SpreadTableCode>(dst, count, limit, p, view.rows)
+                                         : EncodeSpreadRun<P>(dst, count, limit, p, view.rows);
+                p = r.p;
+                count = r.count;
             }
-            StoreTwoBytes(dst + count, v);
-            count += 2;
+            uint32_t c = *p;
+            // Runs of units that bypass the table (ASCII) are copied in a tight loop.
+            while (c != 0 && P::Direct(c)) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = uint8_t(c);
+                c = *++p;
+            }
+            if (c == 0) break;
+            if (c >= 0xFFFE) return ORV_E_CONV_MALFORMED;
+            uint16_t v = 0;
+            const uint8_t* seg = RowSegment(view, c >> 8);
+            bool found = seg ? SegmentLookupWord(seg, c, &v) == ORV_OK : P::Udc(c, handle, &v);
+            if (found && v <= 0xFF) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = uint8_t(v);
+            } else {
+                // The room test comes before substitution: a full destination wins.
+                if (!ConvHasRoom(count, dstSize, 2))
+                    return ConvFullResult(status);
+                if (!found) {
+                    if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                    v = handle->dbcsSubstituteChar;
+                }
+                StoreTwoBytes(dst + count, v);
+                count += 2;
+            }
+            ++p;
         }
-        ++p;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 // Decoder loop shared by the double-byte, Shift-JIS and CP932 decoders. P::Direct(b): byte b is
@@ -355,59 +350,54 @@ int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, cons
 template <class P>
 int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                          int32_t* written, UniconvHandle* handle, SpreadDecodeFn spreadRun) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewFromS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const uint8_t* p = src;
-    for (;;) {
-        {
-            FastRun<uint8_t> r = view.rows ? spreadRun(dst, count, limit, p, view.rows)
-                                           : DecodeRun<P>(dst, count, limit, p, view);
-            p = r.p;
-            count = r.count;
-        }
-        uint32_t b = *p;
-        while (b != 0 && P::Direct(b)) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = unichar(b);
-            b = *++p;
-        }
-        if (b == 0) break;
-        uint32_t code = b;
-        int32_t len = 1;
-        bool found = true;
-        if (P::Lead(b)) {
-            uint32_t b2 = p[1];
-            if (b2 == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            code = b << 8 | b2;
-            len = 2;
-            // A byte that cannot be a trail byte (a control, a shift, most of ASCII) is not
-            // part of the character: the lead byte alone is unconvertible, the next byte
-            // stands on its own.
-            if (!P::Trail(b2)) {
-                len = 1;
-                found = false;
+    return ConvLoop(handle, kViewFromS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const uint8_t*& p) -> int32_t {
+        for (;;) {
+            {
+                FastRun<uint8_t> r = view.rows ? spreadRun(dst, count, limit, p, view.rows)
+                                               : DecodeRun<P>(dst, count, limit, p, view);
+                p = r.p;
+                count = r.count;
             }
+            uint32_t b = *p;
+            while (b != 0 && P::Direct(b)) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = unichar(b);
+                b = *++p;
+            }
+            if (b == 0) break;
+            uint32_t code = b;
+            int32_t len = 1;
+            bool found = true;
+            if (P::Lead(b)) {
+                uint32_t b2 = p[1];
+                if (b2 == 0) return ORV_E_CONV_MALFORMED;
+                code = b << 8 | b2;
+                len = 2;
+                // A byte that cannot be a trail byte (a control, a shift, most of ASCII) is not
+                // part of the character: the lead byte alone is unconvertible, the next byte
+                // stands on its own.
+                if (!P::Trail(b2)) {
+                    len = 1;
+                    found = false;
+                }
+            }
+            if (count >= limit) return ConvFullResult(status);
+            uint16_t u = 0;
+            if (found) {
+                const uint8_t* seg = RowSegment(view, code >> 8);
+                found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : P::Udc(code, &u);
+            }
+            if (!found) {
+                if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                u = kReplacementChar;
+            }
+            dst[count++] = u;
+            p += len;
         }
-        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-        uint16_t u = 0;
-        if (found) {
-            const uint8_t* seg = RowSegment(view, code >> 8);
-            found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : P::Udc(code, &u);
-        }
-        if (!found) {
-            status = ORV_E_CONV_SUBSTITUTED;
-            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-            u = kReplacementChar;
-        }
-        dst[count++] = u;
-        p += len;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 // Policies without a user-defined area.

@@ -68,118 +68,108 @@ struct EucSpreadCode : SpreadCode<EucBytes> {
 
 int32_t Engine_EucJpToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                         int32_t* written, UniconvHandle* handle, int32_t ss2) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewToS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const unichar* p = src;
-    for (;; ++p) {
-        {
-            FastRun<unichar> r = view.rows ? EncodeSpreadRun<EucBytes, EucSpreadCode>(dst, count, limit, p, view.rows)
-                                           : EncodeRun<EucBytes, EucTwoByte>(dst, count, limit, p, view);
-            p = r.p;
-            count = r.count;
-        }
-        uint32_t c = *p;
-        if (c == 0) break;
-        if (c <= 0x7E) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = uint8_t(c);
-            continue;
-        }
-        if (c >= 0xFFFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-        // Everything else takes two bytes, the substitute included: room first.
-        if (!ConvHasRoom(count, dstSize, 2))
-            return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-        uint16_t v = 0;
-        bool found = ViewLookupWord(view, c, &v) == ORV_OK;
-        uint32_t s = v;
-        uint16_t out = 0;
-        if (found && s >= 0xFA40) found = FoldIbmExtension(&s);
-        if (found) {
-            if (s >= 0x8140 && s <= 0xEFFC) {
-                out = SjisToEuc(s);
-            } else if (s >= 0xA1 && s <= 0xDF && ss2) {
-                out = uint16_t(0x8E00 | s);
-            } else {
-                found = false;
+    return ConvLoop(handle, kViewToS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const unichar*& p) -> int32_t {
+        for (;; ++p) {
+            {
+                FastRun<unichar> r = view.rows ? EncodeSpreadRun<EucBytes, EucSpreadCode>(dst, count, limit, p, view.rows)
+                                               : EncodeRun<EucBytes, EucTwoByte>(dst, count, limit, p, view);
+                p = r.p;
+                count = r.count;
             }
+            uint32_t c = *p;
+            if (c == 0) break;
+            if (c <= 0x7E) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = uint8_t(c);
+                continue;
+            }
+            if (c >= 0xFFFE) return ORV_E_CONV_MALFORMED;
+            // Everything else takes two bytes, the substitute included: room first.
+            if (!ConvHasRoom(count, dstSize, 2))
+                return ConvFullResult(status);
+            uint16_t v = 0;
+            bool found = ViewLookupWord(view, c, &v) == ORV_OK;
+            uint32_t s = v;
+            uint16_t out = 0;
+            if (found && s >= 0xFA40) found = FoldIbmExtension(&s);
+            if (found) {
+                if (s >= 0x8140 && s <= 0xEFFC) {
+                    out = SjisToEuc(s);
+                } else if (s >= 0xA1 && s <= 0xDF && ss2) {
+                    out = uint16_t(0x8E00 | s);
+                } else {
+                    found = false;
+                }
+            }
+            if (!found) {
+                if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                out = handle->dbcsSubstituteChar;
+            }
+            StoreTwoBytes(dst + count, out);
+            count += 2;
         }
-        if (!found) {
-            status = ORV_E_CONV_SUBSTITUTED;
-            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-            out = handle->dbcsSubstituteChar;
-        }
-        StoreTwoBytes(dst + count, out);
-        count += 2;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 int32_t Engine_EucJpFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                           int32_t* written, UniconvHandle* handle, int32_t ss2) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewFromS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const uint8_t* p = src;
-    for (;;) {
-        {
-            FastRun<uint8_t> r = view.rows ? SpreadDecodeFor(SpreadFamily::kEucJp)(dst, count, limit, p, view.rows)
-                                           : DecodeRun<EucBytes, EucPair>(dst, count, limit, p, view);
-            p = r.p;
-            count = r.count;
+    return ConvLoop(handle, kViewFromS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const uint8_t*& p) -> int32_t {
+        for (;;) {
+            {
+                FastRun<uint8_t> r = view.rows ? SpreadDecodeFor(SpreadFamily::kEucJp)(dst, count, limit, p, view.rows)
+                                               : DecodeRun<EucBytes, EucPair>(dst, count, limit, p, view);
+                p = r.p;
+                count = r.count;
+            }
+            uint32_t b = *p;
+            if (b == 0) break;
+            if (b <= 0x7E) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = unichar(b);
+                ++p;
+                continue;
+            }
+            // A character ends at the first byte that cannot continue it: the bytes before are
+            // unconvertible, that byte stands on its own.
+            uint32_t code = 0;
+            int32_t len;
+            bool mapped = true;
+            if (b >= 0xA1 && b <= 0xFE) {
+                if (p[1] == 0) return ORV_E_CONV_MALFORMED;
+                len = EucBytes::Trail(p[1]) ? 2 : 1;
+                mapped = len == 2;
+                if (mapped) code = EucToSjis(b, p[1]);
+            } else if (b == 0x8E) {
+                if (!ss2 || p[1] == 0) return ORV_E_CONV_MALFORMED;
+                // SS2 takes half-width katakana only.
+                len = p[1] >= 0xA1 && p[1] <= 0xDF ? 2 : 1;
+                mapped = len == 2;
+                code = p[1];
+            } else if (b == 0x8F) {
+                if (p[1] == 0 || (EucBytes::Trail(p[1]) && p[2] == 0))
+                    return ORV_E_CONV_MALFORMED;
+                len = !EucBytes::Trail(p[1]) ? 1 : !EucBytes::Trail(p[2]) ? 2 : 3;
+                mapped = false;  // JIS X 0212 has no place in the table
+            } else {
+                return ORV_E_CONV_MALFORMED;
+            }
+            if (count >= limit) return ConvFullResult(status);
+            uint16_t u = 0;
+            if (mapped) mapped = ViewLookupWord(view, code, &u) == ORV_OK;
+            if (!mapped) {
+                if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                u = kReplacementChar;
+            }
+            dst[count++] = u;
+            p += len;
         }
-        uint32_t b = *p;
-        if (b == 0) break;
-        if (b <= 0x7E) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = unichar(b);
-            ++p;
-            continue;
-        }
-        // A character ends at the first byte that cannot continue it: the bytes before are
-        // unconvertible, that byte stands on its own.
-        uint32_t code = 0;
-        int32_t len;
-        bool mapped = true;
-        if (b >= 0xA1 && b <= 0xFE) {
-            if (p[1] == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            len = EucBytes::Trail(p[1]) ? 2 : 1;
-            mapped = len == 2;
-            if (mapped) code = EucToSjis(b, p[1]);
-        } else if (b == 0x8E) {
-            if (!ss2 || p[1] == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            // SS2 takes half-width katakana only.
-            len = p[1] >= 0xA1 && p[1] <= 0xDF ? 2 : 1;
-            mapped = len == 2;
-            code = p[1];
-        } else if (b == 0x8F) {
-            if (p[1] == 0 || (EucBytes::Trail(p[1]) && p[2] == 0))
-                return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            len = !EucBytes::Trail(p[1]) ? 1 : !EucBytes::Trail(p[2]) ? 2 : 3;
-            mapped = false;  // JIS X 0212 has no place in the table
-        } else {
-            return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-        }
-        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-        uint16_t u = 0;
-        if (mapped) mapped = ViewLookupWord(view, code, &u) == ORV_OK;
-        if (!mapped) {
-            status = ORV_E_CONV_SUBSTITUTED;
-            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-            u = kReplacementChar;
-        }
-        dst[count++] = u;
-        p += len;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 int32_t Engine_EucJpSs2ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,

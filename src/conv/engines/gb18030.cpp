@@ -429,135 +429,125 @@ inline void StoreWord(uint8_t* p, uint32_t w) {
 
 int32_t Engine_Gb18030ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewToS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const unichar* p = src;
-    for (;;) {
-        {
-            FastRun<unichar> r = view.rows ? Gb18030EncodeSpreadRun(dst, count, limit, p, view.rows)
-                                           : Gb18030EncodeRun(dst, count, limit, p, view);
-            p = r.p;
-            count = r.count;
-        }
-        uint32_t c = *p;
-        while (c != 0 && c <= 0x7E) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = uint8_t(c);
-            c = *++p;
-        }
-        if (c == 0) break;
-        if (IsHighSurrogate(c)) {
-            uint32_t cp;
-            if (DecodeUtf16(p, &cp) != 2) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            if (!ConvHasRoom(count, dstSize, 4))
-                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            StoreGb4Linear(dst + count, kGb4SupplementaryLinear + cp - 0x10000);
-            count += 4;
-            p += 2;
-            continue;
-        }
-        uint16_t v = 0;
-        uint32_t lin;
-        if (ViewLookupWord(view, c, &v) == ORV_OK) {
-            if (v <= 0xFF) {
-                if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-                dst[count++] = uint8_t(v);
+    return ConvLoop(handle, kViewToS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const unichar*& p) -> int32_t {
+        for (;;) {
+            {
+                FastRun<unichar> r = view.rows ? Gb18030EncodeSpreadRun(dst, count, limit, p, view.rows)
+                                               : Gb18030EncodeRun(dst, count, limit, p, view);
+                p = r.p;
+                count = r.count;
+            }
+            uint32_t c = *p;
+            while (c != 0 && c <= 0x7E) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = uint8_t(c);
+                c = *++p;
+            }
+            if (c == 0) break;
+            if (IsHighSurrogate(c)) {
+                uint32_t cp;
+                if (DecodeUtf16(p, &cp) != 2) return ORV_E_CONV_MALFORMED;
+                if (!ConvHasRoom(count, dstSize, 4))
+                    return ConvFullResult(status);
+                StoreGb4Linear(dst + count, kGb4SupplementaryLinear + cp - 0x10000);
+                count += 4;
+                p += 2;
+                continue;
+            }
+            uint16_t v = 0;
+            uint32_t lin;
+            if (ViewLookupWord(view, c, &v) == ORV_OK) {
+                if (v <= 0xFF) {
+                    if (count >= limit) return ConvFullResult(status);
+                    dst[count++] = uint8_t(v);
+                } else {
+                    if (!ConvHasRoom(count, dstSize, 2))
+                        return ConvFullResult(status);
+                    StoreTwoBytes(dst + count, v);
+                    count += 2;
+                }
+            } else if (UnitToGb4Linear(c, &lin)) {
+                if (!ConvHasRoom(count, dstSize, 4))
+                    return ConvFullResult(status);
+                StoreGb4Linear(dst + count, lin);
+                count += 4;
             } else {
                 if (!ConvHasRoom(count, dstSize, 2))
-                    return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-                StoreTwoBytes(dst + count, v);
+                    return ConvFullResult(status);
+                if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                StoreTwoBytes(dst + count, handle->dbcsSubstituteChar);
                 count += 2;
             }
-        } else if (UnitToGb4Linear(c, &lin)) {
-            if (!ConvHasRoom(count, dstSize, 4))
-                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            StoreGb4Linear(dst + count, lin);
-            count += 4;
-        } else {
-            if (!ConvHasRoom(count, dstSize, 2))
-                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            status = ORV_E_CONV_SUBSTITUTED;
-            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-            StoreTwoBytes(dst + count, handle->dbcsSubstituteChar);
-            count += 2;
+            ++p;
         }
-        ++p;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 int32_t Engine_Gb18030FromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                             int32_t* written, UniconvHandle* handle) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewFromS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const uint8_t* p = src;
-    for (;;) {
-        {
-            FastRun<uint8_t> r = view.rows ? Gb18030DecodeSpreadRun(dst, count, limit, p, view.rows)
-                                           : Gb18030DecodeRun(dst, count, limit, p, view);
-            p = r.p;
-            count = r.count;
-        }
-        uint32_t b = *p;
-        while (b != 0 && b <= 0x7F) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = unichar(b);
-            b = *++p;
-        }
-        if (b == 0) break;
-        if (b == 0x80 || b == 0xFF) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-        uint32_t b2 = p[1];
-        if (b2 == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-        uint32_t cp = 0;
-        bool found;
-        int32_t len;
-        if (b2 >= 0x30 && b2 <= 0x39) {
-            uint32_t b3 = p[2];
-            if (b3 < 0x81 || b3 > 0xFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            uint32_t b4 = p[3];
-            if (b4 < 0x30 || b4 > 0x39) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            found = Gb4ToCodePoint(b << 24 | b2 << 16 | b3 << 8 | b4, &cp);
-            len = 4;
-        } else if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
-            uint16_t u = 0;
-            found = ViewLookupWord(view, b << 8 | b2, &u) == ORV_OK;
-            cp = u;
-            len = 2;
-        } else {
-            // A byte that cannot follow a lead byte is not part of the character: the lead byte
-            // alone is unconvertible, the byte stands on its own.
-            found = false;
-            len = 1;
-        }
-        if (found && cp >= 0x10000) {
-            if (!ConvHasRoom(count, dstSize, 2))
-                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            cp -= 0x10000;
-            dst[count++] = unichar(0xD800 + (cp >> 10));
-            dst[count++] = unichar(0xDC00 + (cp & 0x3FF));
+    return ConvLoop(handle, kViewFromS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const uint8_t*& p) -> int32_t {
+        for (;;) {
+            {
+                FastRun<uint8_t> r = view.rows ? Gb18030DecodeSpreadRun(dst, count, limit, p, view.rows)
+                                               : Gb18030DecodeRun(dst, count, limit, p, view);
+                p = r.p;
+                count = r.count;
+            }
+            uint32_t b = *p;
+            while (b != 0 && b <= 0x7F) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = unichar(b);
+                b = *++p;
+            }
+            if (b == 0) break;
+            if (b == 0x80 || b == 0xFF) return ORV_E_CONV_MALFORMED;
+            uint32_t b2 = p[1];
+            if (b2 == 0) return ORV_E_CONV_MALFORMED;
+            uint32_t cp = 0;
+            bool found;
+            int32_t len;
+            if (b2 >= 0x30 && b2 <= 0x39) {
+                uint32_t b3 = p[2];
+                if (b3 < 0x81 || b3 > 0xFE) return ORV_E_CONV_MALFORMED;
+                uint32_t b4 = p[3];
+                if (b4 < 0x30 || b4 > 0x39) return ORV_E_CONV_MALFORMED;
+                found = Gb4ToCodePoint(b << 24 | b2 << 16 | b3 << 8 | b4, &cp);
+                len = 4;
+            } else if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
+                uint16_t u = 0;
+                found = ViewLookupWord(view, b << 8 | b2, &u) == ORV_OK;
+                cp = u;
+                len = 2;
+            } else {
+                // A byte that cannot follow a lead byte is not part of the character: the lead byte
+                // alone is unconvertible, the byte stands on its own.
+                found = false;
+                len = 1;
+            }
+            if (found && cp >= 0x10000) {
+                if (!ConvHasRoom(count, dstSize, 2))
+                    return ConvFullResult(status);
+                cp -= 0x10000;
+                dst[count++] = unichar(0xD800 + (cp >> 10));
+                dst[count++] = unichar(0xDC00 + (cp & 0x3FF));
+                p += len;
+                continue;
+            }
+            if (count >= limit) return ConvFullResult(status);
+            if (!found) {
+                if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                cp = kReplacementChar;
+            }
+            dst[count++] = unichar(cp);
             p += len;
-            continue;
         }
-        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-        if (!found) {
-            status = ORV_E_CONV_SUBSTITUTED;
-            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-            cp = kReplacementChar;
-        }
-        dst[count++] = unichar(cp);
-        p += len;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 }  // namespace orv
