@@ -266,13 +266,19 @@ struct SpreadPair {
 template <class P, class T>
 inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, const uint16_t* const* rows) {
     uint32_t b = p[0];
-    uint32_t l = P::Lead(b);
-    // The trail is read only behind a lead byte, which is never the terminator.
-    uint32_t t = p[l];
-    uint32_t u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, t, l)));
+    uint32_t u;
+    int32_t len;
+    if (P::Lead(b)) {
+        // The trail is read only behind a lead byte, which is never the terminator.
+        u = SpreadLookup(rows, T::Code(b, p[1], 1));
+        len = 2;
+    } else {
+        u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, 0, 0)));
+        len = 1;
+    }
     if (u == 0) return false;
     dst[count++] = unichar(u);
-    p += 1 + l;
+    p += len;
     return true;
 }
 
@@ -425,7 +431,8 @@ struct DbcsBytes : NoUdc {
 };
 
 // Shift-JIS: lead bytes 0x81..0x9F and 0xE0..0xFC, trail bytes 0x40..0x7E and 0x80..0xFC.
-inline bool SjisLead(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// Flipping bit 5 makes the two lead ranges one, 0xA1..0xDC: one test instead of two.
+inline bool SjisLead(uint32_t b) { return ((b ^ 0x20) - 0xA1) <= 0xDC - 0xA1; }
 inline bool SjisTrail(uint32_t t) { return t >= 0x40 && t <= 0xFC && t != 0x7F; }
 
 struct SjisBytes : NoUdc {
