@@ -1,12 +1,9 @@
 // Fuzzes every encoder and decoder behind conversion handles: every identifier with a record or a
 // shipped table, random settings and destination sizes, all four string forms and the one-character
-// forms, checking the conversion contract (bounds, terminator, written, stop position). Sources
-// may end at an unreadable page, and the double-byte decoders' vector kernels are held to their
-// portable twins on the same bytes.
-#include <algorithm>
+// forms, checking the conversion contract (bounds, terminator, written, stop position). Half the
+// decoder sources end at an unreadable page, so that a read past the terminator faults.
 #include <memory>
 
-#include "conv/engines/kernels/dbcs_decode.h"
 #include "fuzz_common.h"
 
 namespace {
@@ -59,31 +56,6 @@ void ToS(UniconvHandle* h, FuzzedDataProvider& in) {
     }
 }
 
-// Each spread decoder run of the double-byte families, kernel against portable twin, over the
-// handle's spread rows (when its table has them) and the bytes at src.
-void CheckSpreadKernels(UniconvHandle* h, const uint8_t* src, int32_t limit) {
-#if ORV_X86_KERNELS
-    orv::TableView view;
-    if (!orv::CpuHas(orv::kCpuSse2) || orv::ConvTable_ViewWords(h, orv::kViewFromS, &view) != ORV_OK || !view.rows)
-        return;
-    static const orv::SpreadDecodeFn pairs[][2] = {
-        {orv::DbcsSpreadDecode_Portable, orv::DbcsSpreadDecode_Sse2},
-        {orv::SjisSpreadDecode_Portable, orv::SjisSpreadDecode_Sse2},
-        {orv::Cp932SpreadDecode_Portable, orv::Cp932SpreadDecode_Sse2},
-        {orv::EucJpSpreadDecode_Portable, orv::EucJpSpreadDecode_Sse2},
-    };
-    std::vector<unichar> a(size_t(limit) + 1), b(size_t(limit) + 1);
-    for (const auto& pair : pairs) {
-        orv::FastRun<uint8_t> ra = pair[0](a.data(), 0, limit, src, view.rows);
-        orv::FastRun<uint8_t> rb = pair[1](b.data(), 0, limit, src, view.rows);
-        FUZZ_CHECK(ra.p == rb.p && ra.count == rb.count);
-        FUZZ_CHECK(std::equal(a.begin(), a.begin() + ra.count, b.begin()));
-    }
-#else
-    (void)h, (void)src, (void)limit;
-#endif
-}
-
 void FromS(UniconvHandle* h, FuzzedDataProvider& in) {
     std::vector<uint8_t> bytes = fuzz::Bytes(in, 192);
     const int32_t n = int32_t(bytes.size() - 1);
@@ -91,7 +63,6 @@ void FromS(UniconvHandle* h, FuzzedDataProvider& in) {
     static fuzz::PageEnd page(4096);
     const bool atPageEnd = in.ConsumeBool();
     const uint8_t* src = atPageEnd ? page.Place(bytes) : bytes.data();
-    if (atPageEnd) CheckSpreadKernels(h, src, n);
     const int32_t dstSize = fuzz::DestSize(in, n + 1);
     std::unique_ptr<unichar[]> dst(new unichar[dstSize > 0 ? dstSize : 0]);
     int32_t written = -7;

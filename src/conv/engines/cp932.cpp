@@ -37,8 +37,7 @@ int32_t Engine_Cp932ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const
 
 int32_t Engine_Cp932FromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return DecodeDoubleByte<Cp932Policy>(dst, dstSize, src, srcStop, written, handle,
-                                         SpreadDecodeFor(SpreadFamily::kCp932));
+    return DecodeDoubleByte<Cp932Policy>(dst, dstSize, src, srcStop, written, handle);
 }
 
 }  // namespace orv

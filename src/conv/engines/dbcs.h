@@ -282,19 +282,16 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, con
     return true;
 }
 
-// Decoder run while one unit fits, a character at a time (the portable form of the vector
-// kernels in kernels/, which give the same result).
+// Decoder run while one unit fits, a character at a time. (Blocks of 16 and 32 bytes whose lead
+// bytes, starts and codes SSE2 worked out at once were measured no faster than this loop, whose
+// one branch, on the lead byte, follows the text.)
 template <class P, class T = SpreadPair>
-FastRun<uint8_t> DecodeSpreadPortable(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
-                                      const uint16_t* const* rows) {
+[[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
+                                                   const uint16_t* const* rows) {
     while (count < limit && DecodeSpreadOne<P, T>(dst, count, p, rows)) {
     }
     return {p, count};
 }
-
-// A decoder run over the spread rows as the engines call it: the portable form or a kernel.
-using SpreadDecodeFn = FastRun<uint8_t> (*)(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
-                                            const uint16_t* const* rows);
 
 // Encoder loop shared by the double-byte and CP932 encoders. P::Direct(c) says that unit c is
 // written as itself without a lookup (c != 0); P::Udc(c, handle, &code) gives the code of a unit
@@ -350,18 +347,17 @@ int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, cons
 // Decoder loop shared by the double-byte, Shift-JIS and CP932 decoders. P::Direct(b): byte b is
 // its own unit (b != 0); P::Lead(b): b starts a two-byte code; P::Trail(t): t (nonzero) may follow
 // a lead byte; P::Udc(code, &unit): the unit of a
-// code whose row is absent from the FromS index (false: unconvertible). spreadRun is the run over
-// the spread rows of P's family (SpreadDecodeFor). A stop at an unconvertible character leaves
-// srcStop at its first byte.
+// code whose row is absent from the FromS index (false: unconvertible). A stop at an
+// unconvertible character leaves srcStop at its first byte.
 template <class P>
 int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
-                         int32_t* written, UniconvHandle* handle, SpreadDecodeFn spreadRun) {
+                         int32_t* written, UniconvHandle* handle) {
     return ConvLoop(handle, kViewFromS, dst, dstSize, src, srcStop, written,
                     [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
                         const uint8_t*& p) -> int32_t {
         for (;;) {
             {
-                FastRun<uint8_t> r = view.rows ? spreadRun(dst, count, limit, p, view.rows)
+                FastRun<uint8_t> r = view.rows ? DecodeSpreadRun<P>(dst, count, limit, p, view.rows)
                                                : DecodeRun<P>(dst, count, limit, p, view);
                 p = r.p;
                 count = r.count;
@@ -418,7 +414,7 @@ inline bool InUdcRange(uint32_t c, const UniconvHandle* handle) {
     return c >= 0xE000 && c < end;
 }
 
-// ---- the decoders' byte classes, shared with their vector kernels -------------------------
+// ---- the decoders' byte classes ----------------------------------------------------------
 
 // Chinese, Korean and Big5 code pages: bytes below 0x7F are themselves; 0x7F, 0x80 and 0xFF are
 // one-byte codes of the table.
@@ -520,9 +516,5 @@ static_assert(EucToSjis(0xA1, 0xA1) == 0x8140 && EucToSjis(0xB0, 0xA1) == 0x889F
 struct EucSpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
 };
-
-// The spread decoder run of each family, chosen once per process from the processor's features.
-enum class SpreadFamily { kDbcs, kSjis, kCp932, kEucJp };
-SpreadDecodeFn SpreadDecodeFor(SpreadFamily family);
 
 }  // namespace orv

@@ -121,7 +121,7 @@ int32_t Engine_EucJpFromS(unichar* dst, int32_t dstSize, const uint8_t* src, con
                         const uint8_t*& p) -> int32_t {
         for (;;) {
             {
-                FastRun<uint8_t> r = view.rows ? SpreadDecodeFor(SpreadFamily::kEucJp)(dst, count, limit, p, view.rows)
+                FastRun<uint8_t> r = view.rows ? DecodeSpreadRun<EucBytes, EucSpreadPair>(dst, count, limit, p, view.rows)
                                                : DecodeRun<EucBytes, EucPair>(dst, count, limit, p, view);
                 p = r.p;
                 count = r.count;

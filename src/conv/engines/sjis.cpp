@@ -6,8 +6,7 @@ namespace orv {
 
 int32_t Engine_SjisFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                          int32_t* written, UniconvHandle* handle) {
-    return DecodeDoubleByte<SjisBytes>(dst, dstSize, src, srcStop, written, handle,
-                                       SpreadDecodeFor(SpreadFamily::kSjis));
+    return DecodeDoubleByte<SjisBytes>(dst, dstSize, src, srcStop, written, handle);
 }
 
 }  // namespace orv
