@@ -317,11 +317,11 @@ struct GbBytes {
 // ---- fast loops over the spread rows of the table ------------------------------------------
 //
 // With the table's rows spread a unit's two-byte code is two loads away without a bounds test, so
-// ASCII and table codes take one path: the value is chosen without a branch and the step stores
-// two bytes (after a one-byte code the second is scratch that the next store or the terminator
-// overwrites). In mixed text this removes the branch on each character's kind that goes wrong at
-// every change. A value 0 (terminator, four-byte unit, unmapped) or a high surrogate takes one
-// rarely taken test; four-byte units and pairs are then written without leaving the loop.
+// ASCII and table codes take one path: the two bytes to store are chosen by one test on the unit
+// and the step always stores two (after a one-byte code the second is scratch that the next store
+// or the terminator overwrites). A value 0 (terminator, four-byte unit, unmapped) or a high
+// surrogate takes one rarely taken test; four-byte units and pairs are then written without
+// leaving the loop.
 
 // The careful step of the spread encoder: unit *pp as the full loop would write it, with room
 // for four bytes; false, nothing consumed, to leave the run (terminator, lone high surrogate,
