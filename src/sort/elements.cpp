@@ -196,6 +196,9 @@ uint32_t unisort_NextWeight(const UnisortHandle* handle, const unichar* p, const
     // are left to make elements of their own.
     if (w == 0) return 0;
     if ((w >> 16) == 0 && c == 1 && NonSpacing(*p)) return w;
+    // An expanding character's elements come from its expansion, which has no room for a
+    // folded secondary: following marks make elements of their own.
+    if (TypeOf(w) == kTypeExpands) return w;
     if (TypeOf(w) == kTypeContracts) {
         const unichar* next = p + c;
         if (next >= end) return w & kNoTypeMask;

@@ -357,3 +357,47 @@ TEST(Elements, AccentSequences) {
 }
 
 }  // namespace
+
+namespace {
+
+// A combining mark after an expanding character is an element of its own: the expansion keeps
+// its weights and the mark adds its secondary after them, as a mark does when nothing folds it.
+TEST(Elements, MarkAfterAnExpandingCharacter) {
+    const int32_t ids[] = {0, 39, 45, 46, 51, 54, 258};
+    const char16_t marks[] = {0x0301, 0x0300, 0x0308};
+    for (int32_t id : ids) {
+        Handle h(id);
+        int expanding = 0;
+        for (uint32_t c = 0; c < 0x10000; ++c) {
+            if ((c & 0xF800) == 0xD800) continue;
+            uint32_t w = UnitWeight(h.h->pageDirectory, unichar(c));
+            if (w == 0 || TypeOf(w) != kTypeExpands) continue;
+            ++expanding;
+            std::u16string base(1, char16_t(c));
+            for (char16_t m : marks) {
+                std::vector<uint32_t> want = All(h.h, base);
+                std::vector<uint32_t> mark = All(h.h, std::u16string(1, m));
+                want.insert(want.end(), mark.begin(), mark.end());
+                ASSERT_EQ(All(h.h, base + m), want) << id << " " << std::hex << c << " " << unsigned(m);
+            }
+        }
+        EXPECT_GE(expanding, 1000) << id;
+    }
+    // The mark is seen: the strings differ where the marks do.
+    Handle h45(45), h46(46);
+    const std::u16string pairs[][2] = {{u"\u00DF\u0301", u"\u00DF"},
+                                       {u"\u00E6\u0300", u"\u00E6"},
+                                       {u"\u0153\u0301", u"\u0153"},
+                                       {u"\uFB01\u0308", u"\uFB01"}};
+    for (auto& p : pairs) {
+        for (const UnisortHandle* h : {(const UnisortHandle*)h45.h, (const UnisortHandle*)h46.h}) {
+            EXPECT_EQ(unisort_DataCompare(h, U(p[0]), int32_t(p[0].size()), U(p[1]),
+                                          int32_t(p[1].size())),
+                      1);
+            EXPECT_NE(unisort_HashkeyConstruct(h, U(p[0]), int32_t(p[0].size())),
+                      unisort_HashkeyConstruct(h, U(p[1]), int32_t(p[1].size())));
+        }
+    }
+}
+
+}  // namespace
