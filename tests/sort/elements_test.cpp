@@ -400,4 +400,34 @@ TEST(Elements, MarkAfterAnExpandingCharacter) {
     }
 }
 
+// Hangul syllables and characters of implicit weight pass through the collation's mask and
+// case remapping like table weights: a syllable equals its jamo under every collation, in
+// comparison and in every key, and no element carries a level the collation drops.
+TEST(Elements, HangulAndImplicitWeightsAreMaskedAndRemapped) {
+    const int32_t ids[] = {0, 39, 45, 46, 47, 48, 51, 52, 54, 55, 56, 57, 65, 69, 70, 71, 257, 258};
+    const std::u16string syllables[][2] = {{u"\uAC00", u"\u1100\u1161"},
+                                           {u"\uAC01", u"\u1100\u1161\u11A8"},
+                                           {u"\uD7A3", u"\u1112\u1175\u11C2"},
+                                           {u"x\uB098a", u"x\u1102\u1161a"}};
+    for (int32_t id : ids) {
+        Handle h(id);
+        for (auto& s : syllables) {
+            const std::u16string &a = s[0], &b = s[1];
+            EXPECT_EQ(unisort_DataCompare(h.h, U(a), int32_t(a.size()), U(b), int32_t(b.size())), 0)
+                << id << " " << std::hex << unsigned(a[0]);
+            EXPECT_EQ(All(h.h, a), All(h.h, b)) << id;
+            EXPECT_EQ(unisort_HashkeyConstruct(h.h, U(a), int32_t(a.size())),
+                      unisort_HashkeyConstruct(h.h, U(b), int32_t(b.size())))
+                << id;
+        }
+        uint32_t dropped = ~h.h->weightMask;
+        for (const char16_t* s : {u"\u4E00", u"\u3400", u"\uE000", u"\uFFFF", u"\uAC01", u"\U00010000"})
+            for (uint32_t e : All(h.h, s)) EXPECT_EQ(e & dropped, 0u) << id << " " << std::hex << e;
+        if ((h.h->collationFlags & kFlagUpperFirst) && h.h->weightMask == 0xFFFF1FFFu) {
+            // Lower case sorts after upper case, so the lower-case tertiary 0x02 becomes 0x08.
+            EXPECT_EQ(All(h.h, u"\u4E00"), (std::vector<uint32_t>{0xFB400408, 0xCE000408})) << id;
+        }
+    }
+}
+
 }  // namespace
