@@ -121,6 +121,20 @@ inline void CompareLower(const UnisortHandle* h, LevelState& st, uint32_t w1, ui
 
 }  // namespace
 
+int32_t unisort_FrenchSecondaryOrder(const UnisortHandle* handle, const uint32_t* e1,
+                                     const uint32_t* e2, int32_t m) {
+    FrenchReading r1(handle->frenchAccents, e1, m), r2(handle->frenchAccents, e2, m);
+    for (int32_t i = 0; i < m; ++i) {
+        uint32_t v1 = r1.Next(), v2 = r2.Next();
+        if (v1 != v2) return v1 > v2 ? 1 : -1;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        uint32_t v1 = e1[i] & 0xFFE0u, v2 = e2[i] & 0xFFE0u;
+        if (v1 != v2) return v1 > v2 ? 1 : -1;
+    }
+    return 0;
+}
+
 void LevelState_Init(LevelState& st, const UnisortHandle* h) {
     st.secondaryOn = (h->weightMask & 0x1FE0u) != 0;
     st.tertiaryOn = (h->weightMask & 0x1Fu) != 0;
@@ -268,6 +282,30 @@ inline int32_t TableRun(const UnisortHandle* handle, const uint32_t* table, Stre
     }
 }
 
+// All elements of the text from p to end; false when they do not fit in memory.
+bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, ElementBuffer& out) {
+    while (p < end) {
+        if (!out.Reserve(kMaxElements)) return false;
+        int32_t n = 0;
+        p += unisort_NextElements(h, p, end, out.end(), &n);
+        out.Grow(n);
+    }
+    return true;
+}
+
+// A secondary difference under the French rule is decided over the whole strings, whose
+// elements are read again (as many on each side, with equal primaries). The order of the first
+// pair-by-pair walk, `pairwise`, stands only when memory for a long text runs out.
+[[gnu::noinline]] int32_t FrenchResult(const UnisortHandle* h, const unichar* s1,
+                                       const unichar* end1, const unichar* s2,
+                                       const unichar* end2, int32_t pairwise) {
+    ElementBuffer e1, e2;
+    if (!AllElements(h, s1, end1, e1) || !AllElements(h, s2, end2, e2) || e1.size() != e2.size())
+        return pairwise;
+    int32_t r = unisort_FrenchSecondaryOrder(h, e1.data(), e2.data(), e1.size());
+    return r != 0 ? r : pairwise;
+}
+
 // The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
 // of line so that the common short walk needs no stream set-up.
 template <bool kTerminated>
@@ -318,13 +356,15 @@ template <bool kTerminated>
         a.position += c1;
         b.position += c2;
     }
-    if (st.secondaryResult) return st.secondaryResult;
-    if (st.tertiaryResult) return st.tertiaryResult;
-    if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
+    bool french = st.secondaryResult && st.french && handle->frenchAccents != nullptr;
+    if (st.secondaryResult && !french) return st.secondaryResult;
+    if (st.tertiaryResult && !french) return st.tertiaryResult;
+    if (!french && (handle->collationFlags & kFlagNoIgnorableOrder)) return 0;
     if (kTerminated) {
         length1 = int32_t(unistrlen(s1));
         length2 = int32_t(unistrlen(s2));
     }
+    if (french) return FrenchResult(handle, s1, s1 + length1, s2, s2 + length2, st.secondaryResult);
     return unisort_IgnorableOrder(handle, s1, s1 + length1, s2, s2 + length2, 0);
 }
 

@@ -14,33 +14,6 @@ inline bool KeepsIgnorables(const UnisortHandle* h) {
     return (h->collationFlags & kFlagNoIgnorableOrder) == 0;
 }
 
-// Reverses the French accent runs of a secondary section in place.
-void ReorderFrench(const uint32_t* set, unichar* v, int32_t n) {
-    auto neutral = [](unichar x) { return x == 0x20 || x > 0xFF; };
-    auto accent = [&](unichar x) { return !neutral(x) && InAccentSet(set, x); };
-    auto reverse = [&](int32_t from, int32_t to) {
-        for (; from < to; ++from, --to) {
-            unichar t = v[from];
-            v[from] = v[to];
-            v[to] = t;
-        }
-    };
-    int32_t f = 0;
-    while (f < n && neutral(v[f])) ++f;
-    if (f == n) return;
-    int32_t start = accent(v[f]) ? 0 : -1;
-    for (int32_t j = f; j < n; ++j) {
-        if (neutral(v[j])) continue;
-        if (!accent(v[j])) {
-            if (start >= 0) reverse(start, j - 1);
-            start = -1;
-        } else if (start < 0) {
-            start = j;
-        }
-    }
-    if (start >= 0) reverse(start, n - 1);
-}
-
 }  // namespace
 
 ORV_API int32_t unisort_SortkeySize(const UnisortHandle* handle, const unichar* str, int32_t* size) {
@@ -117,6 +90,8 @@ ORV_API int32_t unisort_SortkeyCompare(const UnisortHandle* handle, const uint32
         LevelState_Pair(handle, st, w1, w2);
     }
     if (i < m2) return -1;
+    if (st.secondaryResult && st.french && handle->frenchAccents != nullptr)
+        return unisort_FrenchSecondaryOrder(handle, key1, key2, m1);
     if (st.secondaryResult) return st.secondaryResult;
     if (st.tertiaryResult) return st.tertiaryResult;
     if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
@@ -203,15 +178,19 @@ ORV_API int32_t unisort_GroupSortkeyConstruct(const UnisortHandle* handle, const
         int32_t first = 0;
         if (french)
             while (first < m && ((e[first] >> 5) & 0x7FF) <= 0x20) ++first;
-        int32_t sectionStart = pos, lastHigh = pos;
-        for (int32_t i = first; i < m; ++i) {
-            uint32_t v = (e[i] >> 5) & 0x7FF;
-            if (!put(v)) return done(ORV_E_SORTKEY_TOO_SMALL);
-            if (v > 0x20) lastHigh = pos;
+        int32_t lastHigh = pos;
+        if (french && handle->frenchAccents != nullptr) {
+            FrenchReading reading(handle->frenchAccents, e + first, m - first);
+            for (int32_t i = first; i < m; ++i)
+                if (!put(reading.Next())) return done(ORV_E_SORTKEY_TOO_SMALL);
+        } else {
+            for (int32_t i = first; i < m; ++i) {
+                uint32_t v = (e[i] >> 5) & 0x7FF;
+                if (!put(v)) return done(ORV_E_SORTKEY_TOO_SMALL);
+                if (v > 0x20) lastHigh = pos;
+            }
+            if (!french) pos = lastHigh;  // trailing values of 0x20 or below are dropped
         }
-        if (!french) pos = lastHigh;  // trailing values of 0x20 or below are dropped
-        if (french && pos > sectionStart && handle->frenchAccents != nullptr)
-            ReorderFrench(handle->frenchAccents, key + sectionStart, pos - sectionStart);
     }
     if (handle->weightMask & 0x1Fu) {
         int32_t lastHigh = pos;

@@ -340,7 +340,6 @@ TEST(Sortkeys, PropertyEveryBuiltinCollation) {
     }
     for (int32_t id : ids) {
         Handle h(id);
-        bool french = (h.h->collationFlags & kFlagFrench) != 0;
         std::vector<std::vector<uint32_t>> keys;
         std::vector<std::vector<uint16_t>> groups;
         for (auto& s : strings) {
@@ -378,10 +377,57 @@ TEST(Sortkeys, PropertyEveryBuiltinCollation) {
                     ADD_FAILURE() << id << ": group key order differs for strings " << i << ", " << j;
             }
         }
-        // Under the French rule the group key reverses whole runs of accents while the
-        // comparison decides by the last difference inside them; there the orders may differ.
-        if (!french) EXPECT_EQ(groupDisagree, 0) << id;
+        // Under the French rule the group key's accent section starts at the first accent of
+        // each string, where the comparison reads both strings from their starts; there the
+        // orders may differ.
+        if (!(h.h->collationFlags & kFlagFrench)) EXPECT_EQ(groupDisagree, 0) << id;
     }
+}
+
+// Under the French rule comparison is an order: over words of one letter with every mix of
+// French and other accents (so that all differences lie in the accents), no three strings
+// compare round in a circle, equal strings compare alike with all others, and element keys order
+// the words as the comparison does.
+TEST(Compare, FrenchAccentOrderIsTransitive) {
+    Handle h(258);
+    const char16_t* accents[] = {u"",       u"\u0301", u"\u0300", u"\u0302", u"\u0308",
+                                 u"\u030C", u"\u0327", u"\u0303", u"\u0307", u"\u0306"};
+    std::mt19937 rng(258);
+    std::uniform_int_distribution<int> len(1, 4), pick(0, 9);
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 160; ++i) {
+        std::u16string w;
+        for (int k = len(rng); k > 0; --k) w += std::u16string(u"e") + accents[pick(rng)];
+        words.push_back(w);
+    }
+    for (const char16_t* s : {u"e\u030Ce\u0327", u"e\u0308e\u030C", u"e\u0301e\u0308"})
+        words.push_back(s);  // once a circle: each sorted before the next
+    size_t n = words.size();
+    std::vector<int8_t> c(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) c[i * n + j] = int8_t(Cmp(h, words[i], words[j]));
+    int broken = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            ASSERT_EQ(c[i * n + j], -c[j * n + i]);
+            if (c[i * n + j] > 0) continue;
+            for (size_t k = 0; k < n; ++k) {
+                int8_t ij = c[i * n + j], jk = c[j * n + k], ik = c[i * n + k];
+                bool bad = (ij < 0 && jk <= 0 && ik >= 0) || (ij == 0 && jk < 0 && ik >= 0) ||
+                           (ij == 0 && jk == 0 && ik != 0);
+                if (bad && ++broken <= 3)
+                    ADD_FAILURE() << "not an order: " << i << " " << j << " " << k;
+            }
+        }
+    EXPECT_EQ(broken, 0);
+    for (size_t i = 0; i < n; i += 3)
+        for (size_t j = 0; j < n; j += 2) {
+            int32_t r = c[i * n + j];
+            EXPECT_EQ(Sign(KeyCmp(h, ElementKey(h, words[i]), ElementKey(h, words[j]))), r);
+        }
+    // The last difference between French accents still decides.
+    EXPECT_EQ(Cmp(h, u"c\u00F4te", u"cot\u00E9"), -1);
+    EXPECT_EQ(Cmp(h, u"e\u0301e", u"ee\u0300"), -1);
 }
 
 }  // namespace
