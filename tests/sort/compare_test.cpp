@@ -430,4 +430,68 @@ TEST(Compare, FrenchAccentOrderIsTransitive) {
     EXPECT_EQ(Cmp(h, u"e\u0301e", u"ee\u0300"), -1);
 }
 
+// Group keys of long texts (beyond the element entries kept on the stack), with room to spare
+// and with the least room that fits, against the group key's layout built from the element key.
+TEST(Sortkeys, LongGroupKeysFollowTheElementKey) {
+    std::mt19937 rng(400);
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 12; ++i) {
+        std::u16string t;
+        while (t.size() < 300 + 60 * size_t(i)) t += RandomString(rng) + u"-";
+        texts.push_back(t);
+    }
+    texts.push_back(std::u16string(290, u'A') + u"\u00E9");
+    for (int32_t id : {0, 39, 45, 46, 51, 54, 258, 50, 260}) {
+        Handle h(id);
+        for (const std::u16string& t : texts) {
+            std::vector<uint32_t> ek = ElementKey(h, t);
+            size_t m = 0;
+            while (m < ek.size() && ek[m] != 3) ++m;
+            std::vector<uint16_t> want;
+            for (size_t i = 0; i < m; ++i) want.push_back(uint16_t(ek[i] >> 16));
+            if (h.h->weightMask & 0x1FE0u && !(h.h->collationFlags & kFlagFrench)) {
+                size_t last = 0;
+                for (size_t i = 0; i < m; ++i)
+                    if (((ek[i] >> 5) & 0x7FF) > 0x20) last = i + 1;
+                for (size_t i = 0; i < last; ++i) want.push_back(uint16_t((ek[i] >> 5) & 0x7FF));
+            }
+            std::vector<uint16_t> tertiary;
+            if (h.h->weightMask & 0x1Fu) {
+                size_t last = 0;
+                for (size_t i = 0; i < m; ++i)
+                    if ((ek[i] & 0x1F) > 2) last = i + 1;
+                for (size_t i = 0; i < last; ++i) tertiary.push_back(uint16_t(ek[i] & 0x1F));
+            }
+            std::vector<uint16_t> ignored;
+            if (m < ek.size()) {
+                ignored.push_back(1);
+                bool later = (h.h->collationFlags & kFlagLaterIgnorableHigher) != 0;
+                for (size_t i = m + 1; i < ek.size(); ++i) {
+                    uint16_t step = uint16_t(ek[i] >> 16);
+                    ignored.push_back(later ? step : uint16_t(0xFFFF - step));
+                    ignored.push_back(uint16_t(ek[i]));
+                }
+            }
+            std::vector<uint16_t> roomy = GroupKey(h, t);
+            if (!(h.h->collationFlags & kFlagFrench)) {
+                want.insert(want.end(), tertiary.begin(), tertiary.end());
+                want.insert(want.end(), ignored.begin(), ignored.end());
+                ASSERT_EQ(roomy, want) << id << " " << t.size();
+            } else {
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), roomy.begin())) << id;
+                ASSERT_TRUE(std::equal(ignored.rbegin(), ignored.rend(), roomy.rbegin())) << id;
+            }
+            // The least capacity that fits gives the same key; one less does not fit.
+            std::vector<uint16_t> tight(roomy.size() * 3 + 2, 0xABAB);
+            int32_t lo = int32_t(roomy.size()) + 1, len = -1;
+            while (unisort_GroupSortkeyConstruct(h, U(t), tight.data(), lo, &len) != ORV_OK) ++lo;
+            std::vector<uint16_t> got(tight.begin(), tight.begin() + len);
+            for (uint16_t& u : got) u = uint16_t((u >> 8) | (u << 8));
+            ASSERT_EQ(got, roomy) << id;
+            EXPECT_EQ(unisort_GroupSortkeyConstruct(h, U(t), tight.data(), lo - 1, &len),
+                      ORV_E_SORTKEY_TOO_SMALL);
+        }
+    }
+}
+
 }  // namespace
