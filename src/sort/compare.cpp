@@ -9,27 +9,17 @@ namespace orv {
 
 namespace {
 
-// kTerminated: the string ends at its zero unit rather than at `end` (which then lies beyond
-// it). Every look-ahead of the element step stops at a unit that matches nothing, and the zero
-// unit matches nothing, so the step never reads past the terminator.
-template <bool kTerminated>
-inline bool AtEnd(const ElementStream* s, const unichar* p) {
-    return kTerminated ? *p == 0 : p >= s->end;
-}
-
-template <bool kTerminated>
 inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
                                 uint32_t* element) {
     if (s->head == s->count) {
-        if (!AtEnd<kTerminated>(s, s->position) &&
-            FastElement(handle, s->position, s->end, element)) {
+        if (s->position < s->end && FastElement(handle, s->position, s->end, element)) {
             *consumed = 1;
             return 1;
         }
         const unichar* p = s->position;
         int32_t n = 0;
         do {
-            if (AtEnd<kTerminated>(s, p)) {
+            if (p >= s->end) {
                 *consumed = 0;
                 return 0;
             }
@@ -49,7 +39,7 @@ inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, i
 
 int32_t unisort_StreamNext(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
                            uint32_t* element) {
-    return StreamNextInline<false>(handle, s, consumed, element);
+    return StreamNextInline(handle, s, consumed, element);
 }
 
 int32_t unisort_BothFrenchOrBase(const UnisortHandle* handle, uint32_t sv1, uint32_t sv2) {
@@ -64,33 +54,23 @@ int32_t unisort_IgnorableOrder(const UnisortHandle* handle, const unichar* s1, c
                                const unichar* s2, const unichar* end2, int32_t prefixMode) {
     int32_t k1 = 0, k2 = 0;
     bool later = (handle->collationFlags & kFlagLaterIgnorableHigher) != 0;
+    // Passes the characters with elements up to the next ignored character (left at s) or the
+    // end, counting steps in k and passed characters in c; the ignored character's units, or 0
+    // at the end.
+    auto toIgnored = [handle](const unichar*& s, const unichar* end, int32_t& k, int32_t& c) {
+        for (;;) {
+            int32_t count = 0;
+            int32_t units = unisort_CountElements(handle, s, end, &count);
+            ++k;
+            if (units == 0 || count == 0) return units;
+            ++c;
+            s += units;
+        }
+    };
     for (;;) {
         int32_t c1 = 0, c2 = 0;
-        int32_t n1 = 0, n2 = 0;  // units of the ignored character each string stopped at
-        for (;;) {
-            int32_t cnt = 0;
-            int32_t u = unisort_CountElements(handle, s1, end1, &cnt);
-            ++k1;
-            if (u == 0) break;
-            if (cnt == 0) {
-                n1 = u;
-                break;
-            }
-            ++c1;
-            s1 += u;
-        }
-        for (;;) {
-            int32_t cnt = 0;
-            int32_t u = unisort_CountElements(handle, s2, end2, &cnt);
-            ++k2;
-            if (u == 0) break;
-            if (cnt == 0) {
-                n2 = u;
-                break;
-            }
-            ++c2;
-            s2 += u;
-        }
+        int32_t n1 = toIgnored(s1, end1, k1, c1);
+        int32_t n2 = toIgnored(s2, end2, k2, c2);
         if (n1 == 0) return n2 != 0 ? -1 : 0;
         if (n2 == 0) return c1 < c2 ? 1 : (prefixMode ? 2 : 1);
         if (k1 > k2) return later ? 1 : -1;
@@ -160,10 +140,7 @@ inline void Init(ElementStream& s, const unichar* p, const unichar* end) {
     s.head = s.count = 0;
 }
 
-template <bool kTerminated>
-inline bool Exhausted(const ElementStream& s) {
-    return AtEnd<kTerminated>(&s, s.position) && s.head == s.count;
-}
+inline bool Exhausted(const ElementStream& s) { return s.position >= s.end && s.head == s.count; }
 
 // Skips the common leading units, backed off to a point that no element step crosses: the unit
 // there (on either side) is no mark, low surrogate or voiced mark that could fold or pair with
@@ -240,9 +217,6 @@ inline bool HanPair(const Stream& a, const Stream& b, uint32_t e1, uint32_t e2) 
            unichar(*b.position - 0x4E00u) <= 0x9FA5u - 0x4E00u;
 }
 
-// Beyond any string: the end of a terminated string, found at its zero unit.
-const unichar* const kFar = reinterpret_cast<const unichar*>(uintptr_t(INTPTR_MAX) & ~uintptr_t(15));
-
 // Position and end of one side, for the walk before any element step is queued.
 struct Span {
     const unichar* position;
@@ -308,21 +282,19 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
 
 // The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
 // of line so that the common short walk needs no stream set-up.
-template <bool kTerminated>
 [[gnu::noinline]] int32_t CompareRest(const UnisortHandle* handle, const unichar* s1,
-                                      int32_t length1, const unichar* s2, int32_t length2,
+                                      const unichar* end1, const unichar* s2, const unichar* end2,
                                       const unichar* p1, const unichar* p2, LevelState& st) {
     ElementStream a, b;
-    Init(a, p1, kTerminated ? kFar : s1 + length1);
-    Init(b, p2, kTerminated ? kFar : s2 + length2);
+    Init(a, p1, end1);
+    Init(b, p2, end2);
     const uint32_t* table = handle->fastTable;
     for (;;) {
         if (table != nullptr && a.head == a.count && b.head == b.count) {
-            int32_t r = TableRun<kTerminated>(handle, table, a, b, st);
+            int32_t r = TableRun<false>(handle, table, a, b, st);
             if (r != kUndecided) return r;
         }
-        while (a.head == a.count && b.head == b.count && !AtEnd<kTerminated>(&a, a.position) &&
-               !AtEnd<kTerminated>(&b, b.position)) {
+        while (a.head == a.count && b.head == b.count && a.position < a.end && b.position < b.end) {
             uint32_t f1, f2;
             if (!FastElement(handle, a.position, a.end, &f1) ||
                 !FastElement(handle, b.position, b.end, &f2))
@@ -334,17 +306,16 @@ template <bool kTerminated>
         }
         uint32_t w1 = 0, w2 = 0;
         int32_t c1 = 0, c2 = 0;
-        if (Exhausted<kTerminated>(a)) {
-            if (Exhausted<kTerminated>(b) || !StreamNextInline<kTerminated>(handle, &b, &c2, &w2))
-                break;
+        if (Exhausted(a)) {
+            if (Exhausted(b) || !StreamNextInline(handle, &b, &c2, &w2)) break;
             return -1;
         }
-        if (Exhausted<kTerminated>(b)) {
-            if (StreamNextInline<kTerminated>(handle, &a, &c1, &w1)) return 1;
+        if (Exhausted(b)) {
+            if (StreamNextInline(handle, &a, &c1, &w1)) return 1;
             break;
         }
-        int32_t ra = StreamNextInline<kTerminated>(handle, &a, &c1, &w1);
-        int32_t rb = StreamNextInline<kTerminated>(handle, &b, &c2, &w2);
+        int32_t ra = StreamNextInline(handle, &a, &c1, &w1);
+        int32_t rb = StreamNextInline(handle, &b, &c2, &w2);
         if (!ra) {
             if (rb) return -1;
             break;
@@ -356,18 +327,19 @@ template <bool kTerminated>
         a.position += c1;
         b.position += c2;
     }
-    bool french = st.secondaryResult && st.french && handle->frenchAccents != nullptr;
-    if (st.secondaryResult && !french) return st.secondaryResult;
-    if (st.tertiaryResult && !french) return st.tertiaryResult;
-    if (!french && (handle->collationFlags & kFlagNoIgnorableOrder)) return 0;
-    if (kTerminated) {
-        length1 = int32_t(unistrlen(s1));
-        length2 = int32_t(unistrlen(s2));
+    if (st.secondaryResult) {
+        if (st.french && handle->frenchAccents != nullptr)
+            return FrenchResult(handle, s1, end1, s2, end2, st.secondaryResult);
+        return st.secondaryResult;
     }
-    if (french) return FrenchResult(handle, s1, s1 + length1, s2, s2 + length2, st.secondaryResult);
-    return unisort_IgnorableOrder(handle, s1, s1 + length1, s2, s2 + length2, 0);
+    if (st.tertiaryResult) return st.tertiaryResult;
+    if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
+    return unisort_IgnorableOrder(handle, s1, end1, s2, end2, 0);
 }
 
+// kTerminated: the strings end at their zero units, and the lengths are not known. The walk
+// over the handle's table needs no end (it stops at the zero unit, which has no table element);
+// the full walk after it is given the real ends, found from where the table walk stopped.
 template <bool kTerminated>
 int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
                 const unichar* s2, int32_t length2) {
@@ -376,13 +348,17 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
     if (identical) return 0;  // equal at every level and in their ignored characters
     LevelState st;
     LevelState_Init(st, handle);
-    Span a{s1 + skip, kTerminated ? kFar : s1 + length1};
-    Span b{s2 + skip, kTerminated ? kFar : s2 + length2};
+    Span a{s1 + skip, kTerminated ? nullptr : s1 + length1};
+    Span b{s2 + skip, kTerminated ? nullptr : s2 + length2};
     if (handle->fastTable != nullptr) {
         int32_t r = TableRun<kTerminated>(handle, handle->fastTable, a, b, st);
         if (r != kUndecided) return r;
     }
-    return CompareRest<kTerminated>(handle, s1, length1, s2, length2, a.position, b.position, st);
+    if (kTerminated) {
+        a.end = a.position + unistrlen(a.position);
+        b.end = b.position + unistrlen(b.position);
+    }
+    return CompareRest(handle, s1, a.end, s2, b.end, a.position, b.position, st);
 }
 
 }  // namespace
@@ -408,37 +384,31 @@ ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* d
     Init(b, prefix, prefix + prefixLength);
     LevelState st;
     LevelState_Init(st, handle);
-    bool noIgnorable = (handle->collationFlags & kFlagNoIgnorableOrder) != 0;
-    auto ignorableOk = [&]() {
-        int32_t r = unisort_IgnorableOrder(handle, data, data + dataLength, prefix,
-                                           prefix + prefixLength, 1);
-        return r == 0 || r == 2;
-    };
+    // The end of either walk: a prefix when the levels agree and the ignored characters of the
+    // prefix are those of the data, at the same places.
     auto endStep = [&]() -> int32_t {
         if (st.secondaryResult || st.tertiaryResult) return 0;
-        if (noIgnorable) return 1;
-        return ignorableOk() ? 1 : 0;
+        if (handle->collationFlags & kFlagNoIgnorableOrder) return 1;
+        int32_t r = unisort_IgnorableOrder(handle, data, data + dataLength, prefix,
+                                           prefix + prefixLength, 1);
+        return r == 0 || r == 2 ? 1 : 0;
     };
     for (;;) {
         uint32_t w1 = 0, w2 = 0;
         int32_t c1 = 0, c2 = 0;
-        if (Exhausted<false>(a)) {
-            if (Exhausted<false>(b) || !StreamNextInline<false>(handle, &b, &c2, &w2)) return endStep();
+        if (Exhausted(a)) {
+            if (Exhausted(b) || !StreamNextInline(handle, &b, &c2, &w2)) return endStep();
             return 0;
         }
-        if (Exhausted<false>(b)) {
-            if (StreamNextInline<false>(handle, &a, &c1, &w1))
+        if (Exhausted(b)) {
+            if (StreamNextInline(handle, &a, &c1, &w1))
                 return (st.secondaryResult == 0 && st.tertiaryResult == 0) ? 1 : 0;
             return endStep();
         }
-        int32_t ra = StreamNextInline<false>(handle, &a, &c1, &w1);
-        int32_t rb = StreamNextInline<false>(handle, &b, &c2, &w2);
+        int32_t ra = StreamNextInline(handle, &a, &c1, &w1);
+        int32_t rb = StreamNextInline(handle, &b, &c2, &w2);
         if (!ra) return rb ? 0 : endStep();
-        if (!rb) {
-            if (st.secondaryResult || st.tertiaryResult) return 0;
-            if (noIgnorable) return 1;
-            return ignorableOk() ? 1 : 0;
-        }
+        if (!rb) return endStep();
         if ((w1 & 0xFFFF0000u) != (w2 & 0xFFFF0000u)) return 0;
         CompareLower(handle, st, w1, w2);
         a.position += c1;
