@@ -140,6 +140,33 @@ TEST(DefaultTable, RunsAndCounts) {
     for (auto [u, p] : starts) EXPECT_EQ(DefaultWeight(u) >> 16, p) << std::hex << u;
 }
 
+// No two characters of a script's block weigh the same: the few rare signs that share the
+// primary of the letter before them are its variants, apart at the second level. (That distinct
+// letters have distinct primaries is checked against ICU's root order, in icu_order_test.)
+TEST(DefaultTable, NoTwoCharactersOfAScriptWeighTheSame) {
+    const std::pair<uint32_t, uint32_t> blocks[] = {
+        {0x0370, 0x03FF}, {0x0400, 0x04FF}, {0x0530, 0x058F}, {0x0590, 0x05FF}, {0x0600, 0x06FF},
+        {0x0900, 0x097F}, {0x0980, 0x09FF}, {0x0A00, 0x0A7F}, {0x0A80, 0x0AFF}, {0x0B00, 0x0B7F},
+        {0x0B80, 0x0BFF}, {0x0C00, 0x0C7F}, {0x0C80, 0x0CFF}, {0x0D00, 0x0D7F}, {0x0D80, 0x0DFF},
+        {0x0E00, 0x0E7F}, {0x0E80, 0x0EFF}, {0x0F00, 0x0FFF}, {0x1000, 0x109F}, {0x10A0, 0x10FF},
+        {0x1200, 0x137F}, {0x13A0, 0x13FF}, {0x1780, 0x17FF}, {0x1800, 0x18AF}, {0x3100, 0x312F},
+        {0x31A0, 0x31BF}};
+    for (auto [first, last] : blocks) {
+        std::map<uint32_t, unichar> byWeight;
+        for (uint32_t c = first; c <= last; ++c) {
+            uint32_t w = DefaultWeight(unichar(c));
+            uint32_t t = TypeOf(w);
+            if ((w >> 16) == 0 || (t != kTypePlain && t != kTypeVariant)) continue;
+            auto [same, fresh] = byWeight.emplace(w, unichar(c));
+            EXPECT_TRUE(fresh) << std::hex << c << " weighs as " << same->second;
+        }
+    }
+    // Sara u before sara uu: the vowels differ at the first level.
+    Handle h(0);
+    const std::u16string a = u"\u0E2D\u0E38\u0E19\u0E33", b = u"\u0E2D\u0E39";
+    EXPECT_EQ(unisort_DataCompare(h.h, U(a), int32_t(a.size()), U(b), int32_t(b.size())), -1);
+}
+
 TEST(Elements, Examples) {
     struct Case {
         int32_t id;
