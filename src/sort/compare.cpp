@@ -281,10 +281,17 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
 }
 
 // The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
-// of line so that the common short walk needs no stream set-up.
+// of line so that the common short walk needs no stream set-up. Terminated strings come without
+// their ends, which are found here from p1 and p2 on (often at them: the walk over the table
+// stops at the zero units).
 [[gnu::noinline]] int32_t CompareRest(const UnisortHandle* handle, const unichar* s1,
                                       const unichar* end1, const unichar* s2, const unichar* end2,
-                                      const unichar* p1, const unichar* p2, LevelState& st) {
+                                      const unichar* p1, const unichar* p2, LevelState& st,
+                                      bool terminated) {
+    if (terminated) {
+        for (end1 = p1; *end1 != 0;) ++end1;
+        for (end2 = p2; *end2 != 0;) ++end2;
+    }
     ElementStream a, b;
     Init(a, p1, end1);
     Init(b, p2, end2);
@@ -339,7 +346,7 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
 
 // kTerminated: the strings end at their zero units, and the lengths are not known. The walk
 // over the handle's table needs no end (it stops at the zero unit, which has no table element);
-// the full walk after it is given the real ends, found from where the table walk stopped.
+// the full walk after it finds the real ends from where the table walk stopped.
 template <bool kTerminated>
 int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
                 const unichar* s2, int32_t length2) {
@@ -354,11 +361,7 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
         int32_t r = TableRun<kTerminated>(handle, handle->fastTable, a, b, st);
         if (r != kUndecided) return r;
     }
-    if (kTerminated) {
-        a.end = a.position + unistrlen(a.position);
-        b.end = b.position + unistrlen(b.position);
-    }
-    return CompareRest(handle, s1, a.end, s2, b.end, a.position, b.position, st);
+    return CompareRest(handle, s1, a.end, s2, b.end, a.position, b.position, st, kTerminated);
 }
 
 }  // namespace
