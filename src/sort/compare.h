@@ -76,7 +76,10 @@ public:
     bool Reserve(int32_t n) {
         if (size_ + n <= capacity_) return true;
         int32_t capacity = capacity_;
-        while (capacity < size_ + n) capacity *= 2;
+        while (capacity < size_ + n) {
+            if (capacity >= (1 << 28)) return false;  // the block's bytes must fit 32 bits
+            capacity *= 2;
+        }
         uint32_t* block = static_cast<uint32_t*>(
             data_ == stack_ ? unimem_Alloc(uint32_t(capacity) * 4u)
                             : unimem_Realloc(data_, uint32_t(capacity) * 4u));

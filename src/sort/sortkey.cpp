@@ -8,7 +8,6 @@ namespace {
 
 constexpr int32_t kMaxRecords = 24;   // ignored characters recorded in a key
 constexpr uint32_t kSeparator = 3;    // between the elements and the ignored part
-constexpr int32_t kStackKey = 256;    // element key entries kept on the stack for a group key
 
 inline bool KeepsIgnorables(const UnisortHandle* h) {
     return (h->collationFlags & kFlagNoIgnorableOrder) == 0;
