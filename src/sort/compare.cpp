@@ -142,6 +142,35 @@ inline void Init(ElementStream& s, const unichar* p, const unichar* end) {
 
 inline bool Exhausted(const ElementStream& s) { return s.position >= s.end && s.head == s.count; }
 
+// How a step of the walk of two streams in step ends.
+enum class PairStep {
+    kPair,        // an element from each, in w1 and w2
+    kBothEnd,     // neither stream yields an element
+    kOnlyB,       // stream A yields none, B does
+    kAAfterEndB,  // B is exhausted, A yields an element
+    kAOnly,       // B has text left but yields no element (only ignored characters), A does
+};
+
+// Takes the next element from each stream, as far as they have one; a pair of elements advances
+// both positions.
+inline PairStep NextPair(const UnisortHandle* handle, ElementStream& a, ElementStream& b,
+                         uint32_t* w1, uint32_t* w2) {
+    int32_t c1 = 0, c2 = 0;
+    if (Exhausted(a)) {
+        if (Exhausted(b) || !StreamNextInline(handle, &b, &c2, w2)) return PairStep::kBothEnd;
+        return PairStep::kOnlyB;
+    }
+    if (Exhausted(b))
+        return StreamNextInline(handle, &a, &c1, w1) ? PairStep::kAAfterEndB : PairStep::kBothEnd;
+    int32_t ra = StreamNextInline(handle, &a, &c1, w1);
+    int32_t rb = StreamNextInline(handle, &b, &c2, w2);
+    if (!ra) return rb ? PairStep::kOnlyB : PairStep::kBothEnd;
+    if (!rb) return PairStep::kAOnly;
+    a.position += c1;
+    b.position += c2;
+    return PairStep::kPair;
+}
+
 // Skips the common leading units, backed off to a point that no element step crosses: the unit
 // there (on either side) is no mark, low surrogate or voiced mark that could fold or pair with
 // the unit before it, and neither of the two units before it starts a contraction, nor the one
@@ -312,27 +341,13 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
             ++b.position;
         }
         uint32_t w1 = 0, w2 = 0;
-        int32_t c1 = 0, c2 = 0;
-        if (Exhausted(a)) {
-            if (Exhausted(b) || !StreamNextInline(handle, &b, &c2, &w2)) break;
-            return -1;
-        }
-        if (Exhausted(b)) {
-            if (StreamNextInline(handle, &a, &c1, &w1)) return 1;
-            break;
-        }
-        int32_t ra = StreamNextInline(handle, &a, &c1, &w1);
-        int32_t rb = StreamNextInline(handle, &b, &c2, &w2);
-        if (!ra) {
-            if (rb) return -1;
-            break;
-        }
-        if (!rb) return 1;
+        PairStep step = NextPair(handle, a, b, &w1, &w2);
+        if (step == PairStep::kBothEnd) break;
+        if (step == PairStep::kOnlyB) return -1;
+        if (step != PairStep::kPair) return 1;
         uint32_t q1 = w1 & 0xFFFF0000u, q2 = w2 & 0xFFFF0000u;
         if (q1 != q2) return q1 > q2 ? 1 : -1;
         CompareLower(handle, st, w1, w2);
-        a.position += c1;
-        b.position += c2;
     }
     if (st.secondaryResult) {
         if (st.french && handle->frenchAccents != nullptr)
@@ -398,23 +413,18 @@ ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* d
     };
     for (;;) {
         uint32_t w1 = 0, w2 = 0;
-        int32_t c1 = 0, c2 = 0;
-        if (Exhausted(a)) {
-            if (Exhausted(b) || !StreamNextInline(handle, &b, &c2, &w2)) return endStep();
-            return 0;
-        }
-        if (Exhausted(b)) {
-            if (StreamNextInline(handle, &a, &c1, &w1))
+        switch (NextPair(handle, a, b, &w1, &w2)) {
+            case PairStep::kBothEnd:
+            case PairStep::kAOnly:
+                return endStep();
+            case PairStep::kOnlyB:
+                return 0;
+            case PairStep::kAAfterEndB:  // the prefix is used up, and its levels agree
                 return (st.secondaryResult == 0 && st.tertiaryResult == 0) ? 1 : 0;
-            return endStep();
+            case PairStep::kPair:
+                break;
         }
-        int32_t ra = StreamNextInline(handle, &a, &c1, &w1);
-        int32_t rb = StreamNextInline(handle, &b, &c2, &w2);
-        if (!ra) return rb ? 0 : endStep();
-        if (!rb) return endStep();
         if ((w1 & 0xFFFF0000u) != (w2 & 0xFFFF0000u)) return 0;
         CompareLower(handle, st, w1, w2);
-        a.position += c1;
-        b.position += c2;
     }
 }
