@@ -42,8 +42,11 @@ ALLKEYS = '/usr/share/unicode/allkeys.txt'
 UCD = '/usr/share/unicode'
 U = unicodedata.ucd_3_2_0
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.normpath(os.path.join(HERE, '..', '..', 'src', 'sort', 'generated',
-                                   'default_weights.cpp'))
+# Usage: gen_ducet.py [DIR]: writes default_weights.cpp and default_pages01.h into DIR (by default
+# src/sort/generated), so that a check can compare a fresh run with the committed files.
+OUT = os.path.join(sys.argv[1] if len(sys.argv) > 1 else
+                   os.path.normpath(os.path.join(HERE, '..', '..', 'src', 'sort', 'generated')),
+                   'default_weights.cpp')
 
 RUNS = ('00:00-FF 01:00-FF 02:00-EE 03:00-F3 04:00-F9 05:31-F4 06:0C-FE 07:00-B0 09:01-FA '
         '0A:02-EF 0B:01-F2 0C:01-EF 0D:02-F4 0E:01-DD 0F:00-CF 10:00-FB 11:00-F9 12:00-FF '
