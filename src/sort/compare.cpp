@@ -9,21 +9,43 @@ namespace orv {
 
 namespace {
 
+// A stream of terminated text starts without its end (null): it stops at the zero unit, the
+// one-unit step at a unit that is not zero reads no further than the unit after it, and the
+// real end is found when a full element step first needs it.
+inline bool AtEnd(const ElementStream* s, const unichar* p) {
+    return s->end != nullptr ? p >= s->end : *p == 0;
+}
+
+inline const unichar* EndOf(ElementStream* s, const unichar* p) {
+    if (s->end == nullptr) {
+        const unichar* e = p;
+        while (*e != 0) ++e;
+        s->end = e;
+    }
+    return s->end;
+}
+
+// An end for the one-unit step at p, which is not at the end.
+inline const unichar* StepEnd(const ElementStream* s, const unichar* p) {
+    return s->end != nullptr ? s->end : p + (p[1] != 0 ? 2 : 1);
+}
+
 inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
                                 uint32_t* element) {
     if (s->head == s->count) {
-        if (s->position < s->end && FastElement(handle, s->position, s->end, element)) {
+        if (!AtEnd(s, s->position) &&
+            FastElement(handle, s->position, StepEnd(s, s->position), element)) {
             *consumed = 1;
             return 1;
         }
         const unichar* p = s->position;
         int32_t n = 0;
         do {
-            if (p >= s->end) {
+            if (AtEnd(s, p)) {
                 *consumed = 0;
                 return 0;
             }
-            p += unisort_NextElements(handle, p, s->end, s->queue, &n);
+            p += unisort_NextElements(handle, p, EndOf(s, p), s->queue, &n);
         } while (n == 0);
         s->head = 0;
         s->count = n;
@@ -140,7 +162,7 @@ inline void Init(ElementStream& s, const unichar* p, const unichar* end) {
     s.head = s.count = 0;
 }
 
-inline bool Exhausted(const ElementStream& s) { return s.position >= s.end && s.head == s.count; }
+inline bool Exhausted(const ElementStream& s) { return AtEnd(&s, s.position) && s.head == s.count; }
 
 // How a step of the walk of two streams in step ends.
 enum class PairStep {
@@ -311,29 +333,26 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
 
 // The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
 // of line so that the common short walk needs no stream set-up. Terminated strings come without
-// their ends, which are found here from p1 and p2 on (often at them: the walk over the table
-// stops at the zero units).
+// their ends (null).
 [[gnu::noinline]] int32_t CompareRest(const UnisortHandle* handle, const unichar* s1,
                                       const unichar* end1, const unichar* s2, const unichar* end2,
-                                      const unichar* p1, const unichar* p2, LevelState& st,
-                                      bool terminated) {
-    if (terminated) {
-        for (end1 = p1; *end1 != 0;) ++end1;
-        for (end2 = p2; *end2 != 0;) ++end2;
-    }
+                                      const unichar* p1, const unichar* p2, LevelState& st) {
+    const bool terminated = end1 == nullptr;
     ElementStream a, b;
     Init(a, p1, end1);
     Init(b, p2, end2);
     const uint32_t* table = handle->fastTable;
     for (;;) {
         if (table != nullptr && a.head == a.count && b.head == b.count) {
-            int32_t r = TableRun<false>(handle, table, a, b, st);
+            int32_t r = terminated ? TableRun<true>(handle, table, a, b, st)
+                                   : TableRun<false>(handle, table, a, b, st);
             if (r != kUndecided) return r;
         }
-        while (a.head == a.count && b.head == b.count && a.position < a.end && b.position < b.end) {
+        while (a.head == a.count && b.head == b.count && !AtEnd(&a, a.position) &&
+               !AtEnd(&b, b.position)) {
             uint32_t f1, f2;
-            if (!FastElement(handle, a.position, a.end, &f1) ||
-                !FastElement(handle, b.position, b.end, &f2))
+            if (!FastElement(handle, a.position, StepEnd(&a, a.position), &f1) ||
+                !FastElement(handle, b.position, StepEnd(&b, b.position), &f2))
                 break;
             if ((f1 ^ f2) >> 16) return (f1 >> 16) > (f2 >> 16) ? 1 : -1;
             if (f1 != f2) CompareLower(handle, st, f1, f2);
@@ -351,17 +370,18 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
     }
     if (st.secondaryResult) {
         if (st.french && handle->frenchAccents != nullptr)
-            return FrenchResult(handle, s1, end1, s2, end2, st.secondaryResult);
+            return FrenchResult(handle, s1, EndOf(&a, a.position), s2, EndOf(&b, b.position),
+                                st.secondaryResult);
         return st.secondaryResult;
     }
     if (st.tertiaryResult) return st.tertiaryResult;
     if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
-    return unisort_IgnorableOrder(handle, s1, end1, s2, end2, 0);
+    return unisort_IgnorableOrder(handle, s1, EndOf(&a, a.position), s2, EndOf(&b, b.position), 0);
 }
 
 // kTerminated: the strings end at their zero units, and the lengths are not known. The walk
-// over the handle's table needs no end (it stops at the zero unit, which has no table element);
-// the full walk after it finds the real ends from where the table walk stopped.
+// over the handle's table needs no end (it stops at the zero unit, which has no table element),
+// and the full walk after it finds an end only where an element step needs one.
 template <bool kTerminated>
 int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
                 const unichar* s2, int32_t length2) {
@@ -376,7 +396,7 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
         int32_t r = TableRun<kTerminated>(handle, handle->fastTable, a, b, st);
         if (r != kUndecided) return r;
     }
-    return CompareRest(handle, s1, a.end, s2, b.end, a.position, b.position, st, kTerminated);
+    return CompareRest(handle, s1, a.end, s2, b.end, a.position, b.position, st);
 }
 
 }  // namespace
