@@ -9,15 +9,17 @@ namespace orv {
 
 namespace {
 
-// A stream of terminated text starts without its end (null): it stops at the zero unit, the
-// one-unit step at a unit that is not zero reads no further than the unit after it, and the
-// real end is found when a full element step first needs it.
+// kTerminated: a stream of terminated text, which starts without its end (null). It ends at its
+// zero unit; the one-unit step at a unit that is not zero reads no further than the unit after
+// it; and the real end is found when a full element step first needs it.
+template <bool kTerminated>
 inline bool AtEnd(const ElementStream* s, const unichar* p) {
-    return s->end != nullptr ? p >= s->end : *p == 0;
+    return kTerminated ? *p == 0 : p >= s->end;
 }
 
+template <bool kTerminated>
 inline const unichar* EndOf(ElementStream* s, const unichar* p) {
-    if (s->end == nullptr) {
+    if (kTerminated && s->end == nullptr) {
         const unichar* e = p;
         while (*e != 0) ++e;
         s->end = e;
@@ -25,27 +27,31 @@ inline const unichar* EndOf(ElementStream* s, const unichar* p) {
     return s->end;
 }
 
-// An end for the one-unit step at p, which is not at the end.
+// An end for the one-unit step at p, which is not at the end. In terminated text that is p + 2:
+// the unit after p is there (at worst the zero unit, which folds into nothing, so the step gives
+// what it gives at the real end), and p + 2 lies at most just past the zero unit.
+template <bool kTerminated>
 inline const unichar* StepEnd(const ElementStream* s, const unichar* p) {
-    return s->end != nullptr ? s->end : p + (p[1] != 0 ? 2 : 1);
+    return kTerminated ? p + 2 : s->end;
 }
 
+template <bool kTerminated = false>
 inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
                                 uint32_t* element) {
     if (s->head == s->count) {
-        if (!AtEnd(s, s->position) &&
-            FastElement(handle, s->position, StepEnd(s, s->position), element)) {
+        if (!AtEnd<kTerminated>(s, s->position) &&
+            FastElement(handle, s->position, StepEnd<kTerminated>(s, s->position), element)) {
             *consumed = 1;
             return 1;
         }
         const unichar* p = s->position;
         int32_t n = 0;
         do {
-            if (AtEnd(s, p)) {
+            if (AtEnd<kTerminated>(s, p)) {
                 *consumed = 0;
                 return 0;
             }
-            p += unisort_NextElements(handle, p, EndOf(s, p), s->queue, &n);
+            p += unisort_NextElements(handle, p, EndOf<kTerminated>(s, p), s->queue, &n);
         } while (n == 0);
         s->head = 0;
         s->count = n;
@@ -162,7 +168,10 @@ inline void Init(ElementStream& s, const unichar* p, const unichar* end) {
     s.head = s.count = 0;
 }
 
-inline bool Exhausted(const ElementStream& s) { return AtEnd(&s, s.position) && s.head == s.count; }
+template <bool kTerminated = false>
+inline bool Exhausted(const ElementStream& s) {
+    return AtEnd<kTerminated>(&s, s.position) && s.head == s.count;
+}
 
 // How a step of the walk of two streams in step ends.
 enum class PairStep {
@@ -175,17 +184,18 @@ enum class PairStep {
 
 // Takes the next element from each stream, as far as they have one; a pair of elements advances
 // both positions.
+template <bool kTerminated = false>
 inline PairStep NextPair(const UnisortHandle* handle, ElementStream& a, ElementStream& b,
                          uint32_t* w1, uint32_t* w2) {
     int32_t c1 = 0, c2 = 0;
-    if (Exhausted(a)) {
-        if (Exhausted(b) || !StreamNextInline(handle, &b, &c2, w2)) return PairStep::kBothEnd;
+    if (Exhausted<kTerminated>(a)) {
+        if (Exhausted<kTerminated>(b) || !StreamNextInline<kTerminated>(handle, &b, &c2, w2)) return PairStep::kBothEnd;
         return PairStep::kOnlyB;
     }
-    if (Exhausted(b))
-        return StreamNextInline(handle, &a, &c1, w1) ? PairStep::kAAfterEndB : PairStep::kBothEnd;
-    int32_t ra = StreamNextInline(handle, &a, &c1, w1);
-    int32_t rb = StreamNextInline(handle, &b, &c2, w2);
+    if (Exhausted<kTerminated>(b))
+        return StreamNextInline<kTerminated>(handle, &a, &c1, w1) ? PairStep::kAAfterEndB : PairStep::kBothEnd;
+    int32_t ra = StreamNextInline<kTerminated>(handle, &a, &c1, w1);
+    int32_t rb = StreamNextInline<kTerminated>(handle, &b, &c2, w2);
     if (!ra) return rb ? PairStep::kOnlyB : PairStep::kBothEnd;
     if (!rb) return PairStep::kAOnly;
     a.position += c1;
@@ -333,26 +343,25 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
 
 // The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
 // of line so that the common short walk needs no stream set-up. Terminated strings come without
-// their ends (null).
+// their ends (null), which are found where needed.
+template <bool kTerminated>
 [[gnu::noinline]] int32_t CompareRest(const UnisortHandle* handle, const unichar* s1,
                                       const unichar* end1, const unichar* s2, const unichar* end2,
                                       const unichar* p1, const unichar* p2, LevelState& st) {
-    const bool terminated = end1 == nullptr;
     ElementStream a, b;
     Init(a, p1, end1);
     Init(b, p2, end2);
     const uint32_t* table = handle->fastTable;
     for (;;) {
         if (table != nullptr && a.head == a.count && b.head == b.count) {
-            int32_t r = terminated ? TableRun<true>(handle, table, a, b, st)
-                                   : TableRun<false>(handle, table, a, b, st);
+            int32_t r = TableRun<kTerminated>(handle, table, a, b, st);
             if (r != kUndecided) return r;
         }
-        while (a.head == a.count && b.head == b.count && !AtEnd(&a, a.position) &&
-               !AtEnd(&b, b.position)) {
+        while (a.head == a.count && b.head == b.count && !AtEnd<kTerminated>(&a, a.position) &&
+               !AtEnd<kTerminated>(&b, b.position)) {
             uint32_t f1, f2;
-            if (!FastElement(handle, a.position, StepEnd(&a, a.position), &f1) ||
-                !FastElement(handle, b.position, StepEnd(&b, b.position), &f2))
+            if (!FastElement(handle, a.position, StepEnd<kTerminated>(&a, a.position), &f1) ||
+                !FastElement(handle, b.position, StepEnd<kTerminated>(&b, b.position), &f2))
                 break;
             if ((f1 ^ f2) >> 16) return (f1 >> 16) > (f2 >> 16) ? 1 : -1;
             if (f1 != f2) CompareLower(handle, st, f1, f2);
@@ -360,7 +369,7 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
             ++b.position;
         }
         uint32_t w1 = 0, w2 = 0;
-        PairStep step = NextPair(handle, a, b, &w1, &w2);
+        PairStep step = NextPair<kTerminated>(handle, a, b, &w1, &w2);
         if (step == PairStep::kBothEnd) break;
         if (step == PairStep::kOnlyB) return -1;
         if (step != PairStep::kPair) return 1;
@@ -370,13 +379,15 @@ bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, E
     }
     if (st.secondaryResult) {
         if (st.french && handle->frenchAccents != nullptr)
-            return FrenchResult(handle, s1, EndOf(&a, a.position), s2, EndOf(&b, b.position),
+            return FrenchResult(handle, s1, EndOf<kTerminated>(&a, a.position), s2,
+                                EndOf<kTerminated>(&b, b.position),
                                 st.secondaryResult);
         return st.secondaryResult;
     }
     if (st.tertiaryResult) return st.tertiaryResult;
     if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
-    return unisort_IgnorableOrder(handle, s1, EndOf(&a, a.position), s2, EndOf(&b, b.position), 0);
+    return unisort_IgnorableOrder(handle, s1, EndOf<kTerminated>(&a, a.position), s2,
+                                  EndOf<kTerminated>(&b, b.position), 0);
 }
 
 // kTerminated: the strings end at their zero units, and the lengths are not known. The walk
@@ -396,7 +407,7 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
         int32_t r = TableRun<kTerminated>(handle, handle->fastTable, a, b, st);
         if (r != kUndecided) return r;
     }
-    return CompareRest(handle, s1, a.end, s2, b.end, a.position, b.position, st);
+    return CompareRest<kTerminated>(handle, s1, a.end, s2, b.end, a.position, b.position, st);
 }
 
 }  // namespace
