@@ -14,6 +14,10 @@ namespace orv {
 
 namespace {
 
+// Room a block needs: enough that each character in it would have found the fast part's room
+// before it, as the one-by-one step demands, and that every store fits.
+constexpr int32_t kBlockRoom = 32;
+
 // 8 units below U+0800 (none zero): their one- and two-byte forms at d, each unit's bytes as a
 // 16-bit word stored at the running sum of the lengths before it; returns the bytes written.
 inline int32_t EncodeTwoByteBlock(__m128i v, __m128i isTwo, uint8_t* d) {
@@ -60,7 +64,7 @@ ORV_KERNEL Utf8Progress Utf8EncodeFast_Sse2(const unichar* s, uint8_t* d, int32_
     const __m128i zero = _mm_setzero_si128();
     int32_t i = 0, n = 0;
     while (room - n >= kUtf8EncodeFastRoom) {
-        if (room - n >= 25 && WideLoadSafe(s + i, 16)) {
+        if (room - n >= kBlockRoom && WideLoadSafe(s + i, 16)) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const __m128i nul = _mm_cmpeq_epi16(v, zero);
             const __m128i top = _mm_and_si128(v, _mm_set1_epi16(short(0xF800)));
@@ -76,7 +80,7 @@ ORV_KERNEL Utf8Progress Utf8EncodeFast_Sse2(const unichar* s, uint8_t* d, int32_
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n), _mm_packus_epi16(v, v));
                 i += 8;
                 n += 8;
-                while (room - n >= 16 && WideLoadSafe(s + i, 32)) {
+                while (room - n >= kBlockRoom && WideLoadSafe(s + i, 32)) {
                     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
                     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
                     const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
@@ -111,7 +115,8 @@ ORV_KERNEL Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, unichar* d, int32_
     int32_t i = 0, n = 0;
     while (room - n >= kUtf8DecodeFastRoom) {
         const uint32_t b = s[i];
-        if (b - 1 < 0xDF && WideLoadSafe(s + i, 16)) {
+        const bool blockFits = room - n >= kBlockRoom && WideLoadSafe(s + i, 16);
+        if (b - 1 < 0xDF && blockFits) {
             // 16 bytes of ASCII and two-byte characters: masks of the byte kinds say whether
             // the block is well formed and ends on a character boundary.
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
@@ -152,7 +157,7 @@ ORV_KERNEL Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, unichar* d, int32_
                 i += 16;
                 continue;
             }
-        } else if ((b & 0xF0) == 0xE0 && WideLoadSafe(s + i, 16)) {
+        } else if ((b & 0xF0) == 0xE0 && blockFits) {
             // Four three-byte characters in 12 bytes, checked with two masks.
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const uint64_t w0 = uint64_t(_mm_cvtsi128_si64(v));
