@@ -68,10 +68,13 @@ inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, co
     int32_t n = 0;
     const unichar* s = src;
     for (;; ++s) {
+        // Blocks hold row 0 only: a unit of another row goes one by one at once.
         if constexpr (Block::kEnabled) {
-            const int32_t k = block(s, dst + n, limit - n);
-            s += k;
-            n += k;
+            if (*s < 0x100) {
+                const int32_t k = block(s, dst + n, limit - n);
+                s += k;
+                n += k;
+            }
         }
         uint32_t c = *s;
         if (c == 0) break;
