@@ -14,7 +14,7 @@ using DecodeFastFn = orv::Utf8Progress (*)(const uint8_t*, unichar*, int32_t, bo
 
 struct FastParts {
     uint32_t feature;
-    EncodeFastFn encode;
+    EncodeFastFn encode;  // null: the level has no encoder kernel of its own
     DecodeFastFn decode;
 };
 
@@ -22,8 +22,9 @@ struct FastParts {
 std::vector<FastParts> Kernels() {
     std::vector<FastParts> out;
 #if ORV_X86_KERNELS
-    if (orv::CpuFeaturesDetected() & orv::kCpuSse2)
-        out.push_back({orv::kCpuSse2, &orv::Utf8EncodeFast_Sse2, &orv::Utf8DecodeFast_Sse2});
+    const uint32_t f = orv::CpuFeaturesDetected();
+    if (f & orv::kCpuSse2) out.push_back({orv::kCpuSse2, &orv::Utf8EncodeFast_Sse2, &orv::Utf8DecodeFast_Sse2});
+    if (f & orv::kCpuSsse3) out.push_back({orv::kCpuSsse3, nullptr, &orv::Utf8DecodeFast_Ssse3});
 #endif
     return out;
 }
@@ -40,6 +41,7 @@ void KernelsMatchTwins(FuzzedDataProvider& in) {
         const orv::Utf8Progress w = orv::Utf8EncodeFast_Portable(s, want.data(), room);
         FUZZ_CHECK(w.written <= room && w.read < int32_t(src.size()));
         for (const FastParts& k : kernels) {
+            if (!k.encode) continue;
             const orv::Utf8Progress g = k.encode(s, got.data(), room);
             FUZZ_CHECK(g.read == w.read && g.written == w.written);
             FUZZ_CHECK(std::memcmp(want.data(), got.data(), size_t(w.written)) == 0);

@@ -43,6 +43,7 @@ EncodeFastFn EncodeFast() {
 DecodeFastFn DecodeFast() {
     static const DecodeFastFn fn = [] {
 #if ORV_X86_KERNELS
+        if (CpuHas(kCpuSsse3)) return &Utf8DecodeFast_Ssse3;
         if (CpuHas(kCpuSse2)) return &Utf8DecodeFast_Sse2;
 #endif
         return &Utf8DecodeFast_Portable;

@@ -50,6 +50,7 @@ std::vector<Kernel<DecodeFn>> DecodeKernels() {
     return Runnable<DecodeFn>({
 #if ORV_X86_KERNELS
         {"sse2", &orv::Utf8DecodeFast_Sse2},
+        {"ssse3", &orv::Utf8DecodeFast_Ssse3},
 #endif
     });
 }
