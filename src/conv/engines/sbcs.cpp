@@ -4,21 +4,11 @@
 #include <cstring>
 
 #include "conv/engine.h"
+#include "conv/engines/generated/host_sbcs_tables.h"
 #include "conv/kernels/sbcs_kernels.h"
 #include "resource/resource.h"
 
-
 namespace orv {
-
-extern const uint8_t kHostSeg420Row00[];
-extern const uint8_t kHostSeg420Row06[];
-extern const uint8_t kHostSeg420RowFE[];
-extern const uint8_t kHostSeg870Row00[];
-extern const uint8_t kHostSeg870Row01[];
-extern const uint8_t kHostSeg870Row02[];
-extern const uint8_t kHostSeg875Row00[];
-extern const uint8_t kHostSeg875Row03[];
-extern const uint8_t kHostSeg875Row20[];
 
 // Whole blocks only, each checked unit by unit; nothing is read past a terminator.
 int32_t Row0EncodeRun_Portable(const unichar* s, uint8_t* d, int32_t room, const Row0Encoder& t) {
@@ -176,6 +166,18 @@ inline bool Seg(const uint8_t* seg, uint32_t c, uint8_t* out) {
     return SegmentLookupByte(seg, c, out) == ORV_OK;
 }
 
+// The built-in host single-byte encoders: each CCSID sends the units of its rows to their
+// segments; every other unit is unmapped.
+inline int32_t HostRowsToS(const HostEncoderRows& rows, uint8_t* dst, int32_t dstSize, const unichar* src,
+                           const unichar** srcStop, int32_t* written, const UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [&rows](uint32_t c, uint8_t* b) {
+        const uint32_t row = c >> 8;
+        for (uint32_t k = 0; k < rows.count; ++k)
+            if (rows.rows[k].row == row) return Seg(rows.rows[k].segment, c, b);
+        return false;
+    });
+}
+
 }  // namespace
 
 int32_t Engine_Ascii7ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
@@ -262,78 +264,39 @@ int32_t Engine_Host1047ToS(uint8_t* dst, int32_t dstSize, const unichar* src, co
     });
 }
 
-// Host single-byte encoders: each CCSID sends units of its rows to its segments.
 int32_t Engine_Host290ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xFF) return Seg(kHostSeg290Row00, c, b);
-        if (c >= 0xFF00) return Seg(kHostSeg290RowFF, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows290, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host1027ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                            int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xFF) return Seg(kHostSeg1027Row00, c, b);
-        if (c >= 0xFF00) return Seg(kHostSeg1027RowFF, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows1027, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host836ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xFF) return Seg(kHostSeg836Row00, c, b);
-        if (c == 0x203E) return Seg(kHostSeg836Row20, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows836, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host833ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xAC) return Seg(kHostSeg833Row00, c, b);
-        if (c == 0x203E || c == 0x20A9) return Seg(kHostSeg833Row20, c, b);
-        if (c >= 0xFFA0) return Seg(kHostSeg833RowFF, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows833, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host420ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        switch (c >> 8) {
-            case 0x00: return Seg(kHostSeg420Row00, c, b);
-            case 0x06: return Seg(kHostSeg420Row06, c, b);
-            case 0xFE: return Seg(kHostSeg420RowFE, c, b);
-            default: return false;
-        }
-    });
+    return HostRowsToS(kHostRows420, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host870ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        switch (c >> 8) {
-            case 0x00: return Seg(kHostSeg870Row00, c, b);
-            case 0x01: return Seg(kHostSeg870Row01, c, b);
-            case 0x02: return Seg(kHostSeg870Row02, c, b);
-            default: return false;
-        }
-    });
+    return HostRowsToS(kHostRows870, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host875ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        switch (c >> 8) {
-            case 0x00: return Seg(kHostSeg875Row00, c, b);
-            case 0x03: return Seg(kHostSeg875Row03, c, b);
-            case 0x20: return Seg(kHostSeg875Row20, c, b);
-            default: return false;
-        }
-    });
+    return HostRowsToS(kHostRows875, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_HostSbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
