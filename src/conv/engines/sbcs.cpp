@@ -58,13 +58,10 @@ inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, co
     int32_t n = 0;
     const unichar* s = src;
     for (;; ++s) {
-        // Blocks hold row 0 only: a unit of another row goes one by one at once.
         if constexpr (Block::kEnabled) {
-            if (*s < 0x100) {
-                const int32_t k = block(s, dst + n, limit - n);
-                s += k;
-                n += k;
-            }
+            const int32_t k = block(s, dst + n, limit - n);
+            s += k;
+            n += k;
         }
         uint32_t c = *s;
         if (c == 0) break;
@@ -144,11 +141,35 @@ Row0DecodeFn Row0DecodeRun() {
 }
 
 // The block steps of tables with a row 0 at hand.
-struct Row0EncodeBlock {
-    Row0Encoder table;
+// The run of units at s in row (not 0) that its segment maps, at most room of them.
+inline int32_t SegmentRun(const uint8_t* seg, uint32_t row, const unichar* s, uint8_t* d, int32_t room) {
+    const uint32_t first = seg[0], last = seg[1];
+    int32_t i = 0;
+    for (; i < room; ++i) {
+        const uint32_t c = s[i], lo = c & 0xFF;
+        if ((c >> 8) != row || lo < first || lo > last || seg[2 + lo - first] == 0) break;
+        d[i] = seg[2 + lo - first];
+    }
+    return i;
+}
+
+// The block step of the table-driven encoder: row 0 in whole blocks (when the table has it
+// spread), a run of another row through that row's segment.
+struct TableEncodeBlock {
+    const TableView* view;
+    Row0Encoder row0;  // row0.row null: not spread
     Row0EncodeFn run = Row0EncodeRun();
     static constexpr bool kEnabled = true;
-    int32_t operator()(const unichar* s, uint8_t* d, int32_t room) const { return run(s, d, room, table); }
+    int32_t operator()(const unichar* s, uint8_t* d, int32_t room) const {
+        const uint32_t c = s[0];
+        if (c >= 0x100) {
+            const uint8_t* seg = RowSegment(*view, c >> 8);
+            return seg ? SegmentRun(seg, c >> 8, s, d, room) : 0;
+        }
+        // A row-0 block must hold 8 units of row 0: not worth a try where the next one is not.
+        if (!row0.row || c == 0 || s[1] >= 0x100) return 0;
+        return run(s, d, room, row0);
+    }
 };
 
 struct Row0DecodeBlock {
@@ -224,11 +245,9 @@ int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const 
         return seg && Seg(seg, c, b);
     };
     const ConvTable* t = TableOf(handle);
-    if (t->toSRow0)
-        return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0EncodeBlock{{t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0,
-                                            (t->row0Flags & kRow0ToSFull) != 0}});
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map);
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
+                       TableEncodeBlock{&view, {t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0,
+                                                (t->row0Flags & kRow0ToSFull) != 0}});
 }
 
 int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
