@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "frame/frame.h"
 
@@ -30,10 +31,19 @@ inline int32_t EncodeTwoByteBlock(__m128i v, __m128i isTwo, uint8_t* d) {
     sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 4));
     sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 8));
     const __m128i off = _mm_sub_epi16(sum, len);
-    alignas(16) uint16_t words[8], at[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(words), w);
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), off);
-    for (int k = 0; k < 8; ++k) std::memcpy(d + at[k], &words[k], 2);
+    // Lane numbers must be constants: one store per lane, written out.
+    const auto put = [&](auto lane) {
+        const uint16_t word = uint16_t(_mm_extract_epi16(w, decltype(lane)::value));
+        std::memcpy(d + _mm_extract_epi16(off, decltype(lane)::value), &word, 2);
+    };
+    put(std::integral_constant<int, 0>{});
+    put(std::integral_constant<int, 1>{});
+    put(std::integral_constant<int, 2>{});
+    put(std::integral_constant<int, 3>{});
+    put(std::integral_constant<int, 4>{});
+    put(std::integral_constant<int, 5>{});
+    put(std::integral_constant<int, 6>{});
+    put(std::integral_constant<int, 7>{});
     return _mm_extract_epi16(sum, 7);
 }
 
