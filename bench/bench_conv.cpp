@@ -1,5 +1,6 @@
 // Character set conversion: UTF-8 both ways against ICU's u_strToUTF8/u_strFromUTF8 and glibc
-// iconv, and table-driven single-byte handles (cp1252, cp1251, cp037) against ICU ucnv and iconv.
+// iconv, table-driven single-byte handles (cp1252, cp1251, cp037) against ICU ucnv and iconv, and
+// the fallback conversion against iconv's transliteration.
 // Naming: every pair is "<case>/ours" and "<case>/peer"; bench/run prints their ratio.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -267,6 +268,31 @@ void SbcsFromS_Iconv(benchmark::State& st, int id) {
     SetBytes(st, f.text.size());
 }
 
+// ---- fallback (readable ASCII) ----
+// The mostly-ASCII text with accents, narrowed to ASCII; the peer is iconv's transliteration.
+void Fallback_Ours(benchmark::State& st) {
+    const auto& t = Text(0);
+    std::vector<uint8_t> out(t.size() * 8 + 1);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(uniflbak_DataConvert(out.data(), int32_t(out.size()),
+                                                      reinterpret_cast<const unichar*>(t.data()), uint32_t(t.size()), 0));
+    SetBytes(st, t.size());
+}
+void Fallback_Iconv(benchmark::State& st) {
+    const auto& t = Text(0);
+    std::vector<char> out(t.size() * 8 + 1);
+    iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-16LE");
+    for (auto _ : st) {
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(t.data()));
+        size_t inLeft = t.size() * 2, outLeft = out.size();
+        char* o = out.data();
+        iconv(cd, &in, &inLeft, &o, &outLeft);
+        benchmark::DoNotOptimize(o);
+    }
+    iconv_close(cd);
+    SetBytes(st, t.size());
+}
+
 // Registers "<case>/ours" beside "<case>/peer" for each peer.
 struct Register {
     Register() {
@@ -292,6 +318,8 @@ struct Register {
             benchmark::RegisterBenchmark(("Conv_SbcsFromS_" + n + "_vsIconv/ours").c_str(), SbcsFromS_Ours, id);
             benchmark::RegisterBenchmark(("Conv_SbcsFromS_" + n + "_vsIconv/peer").c_str(), SbcsFromS_Iconv, id);
         }
+        benchmark::RegisterBenchmark("Conv_Fallback_Ascii_vsIconv/ours", Fallback_Ours);
+        benchmark::RegisterBenchmark("Conv_Fallback_Ascii_vsIconv/peer", Fallback_Iconv);
     }
 } registerAll;
 
