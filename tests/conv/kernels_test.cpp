@@ -260,8 +260,6 @@ TEST(Utf8Kernels, PlainScriptsMatchTwin) {
 struct Rows {
     uint8_t enc[256];
     uint16_t dec[256];
-    uint8_t holes[8];
-    uint32_t holeCount;
 };
 
 Rows MakeRows(int kind, std::mt19937& rng) {
@@ -278,22 +276,11 @@ Rows MakeRows(int kind, std::mt19937& rng) {
         for (int i = 1; i < 256; ++i) r.dec[i] = uint16_t(0x400 + r.enc[i]);
     }
     const int holes = kind == 0 ? 2 : kind == 1 ? 12 : kind == 3 ? 5 : 0;
-    r.holes[0] = 0;
-    r.holeCount = holes + 1 <= 8 ? uint32_t(holes + 1) : 0;
     for (int h = 0; h < holes; ++h) {
         const int at = kind == 3 ? 1 + int(rng() % 255) : 0x80 + int(rng() % 0x80);
         r.enc[at] = 0;
         r.dec[at] = 0;
-        if (h + 1 < 8) r.holes[h + 1] = uint8_t(at);
     }
-    // Rows with repeated picks have fewer holes than counted: list them afresh.
-    uint32_t n = 1;
-    for (int b = 1; b < 256 && n <= 8; ++b)
-        if (!r.dec[b]) {
-            if (n < 8) r.holes[n] = uint8_t(b);
-            ++n;
-        }
-    r.holeCount = n <= 8 ? n : 0;
     return r;
 }
 
@@ -307,43 +294,41 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
     for (int kind = 0; kind < 4; ++kind) {
         const Rows rows = MakeRows(kind, rng);
         const orv::Row0Encoder te{rows.enc, kind != 3, kind == 2};
-        for (uint32_t few : {0u, rows.holeCount}) {
-            const orv::Row0Decoder td{rows.dec, kind != 3, rows.holes, few};
-            for (int round = 0; round < 300; ++round) {
-                // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
-                const size_t len = rng() % 100;
-                std::vector<unichar> units;
-                std::vector<uint8_t> bytes;
-                const uint32_t spread = round % 3 == 0 ? 0x80 : 0x100;
-                for (size_t i = 0; i < len; ++i) {
-                    uint32_t u = 1 + rng() % (spread - 1);
-                    if (rng() % 97 == 0) u = 0x100 + rng() % 0x300;
-                    if (rng() % 211 == 0) u = 0;
-                    units.push_back(unichar(u));
-                    bytes.push_back(uint8_t(u));
+        const orv::Row0Decoder td{rows.dec, kind != 3};
+        for (int round = 0; round < 600; ++round) {
+            // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
+            const size_t len = rng() % 100;
+            std::vector<unichar> units;
+            std::vector<uint8_t> bytes;
+            const uint32_t spread = round % 3 == 0 ? 0x80 : 0x100;
+            for (size_t i = 0; i < len; ++i) {
+                uint32_t u = 1 + rng() % (spread - 1);
+                if (rng() % 97 == 0) u = 0x100 + rng() % 0x300;
+                if (rng() % 211 == 0) u = 0;
+                units.push_back(unichar(u));
+                bytes.push_back(uint8_t(u));
+            }
+            units.push_back(0);
+            bytes.push_back(0);
+            const auto* su = static_cast<const unichar*>(page.Place(units.data(), units.size() * 2));
+            for (int32_t room : Rooms(len)) {
+                std::vector<uint8_t> want(size_t(room) + 1), got(size_t(room) + 1);
+                const int32_t w = orv::Row0EncodeRun_Portable(su, want.data(), room, te);
+                for (const auto& k : enc) {
+                    const int32_t g = k.fn(su, got.data(), room, te);
+                    ASSERT_EQ(w, g) << k.name << " kind " << kind << " round " << round << " room " << room;
+                    ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w))) << k.name << " kind " << kind;
                 }
-                units.push_back(0);
-                bytes.push_back(0);
-                const auto* su = static_cast<const unichar*>(page.Place(units.data(), units.size() * 2));
-                for (int32_t room : Rooms(len)) {
-                    std::vector<uint8_t> want(size_t(room) + 1), got(size_t(room) + 1);
-                    const int32_t w = orv::Row0EncodeRun_Portable(su, want.data(), room, te);
-                    for (const auto& k : enc) {
-                        const int32_t g = k.fn(su, got.data(), room, te);
-                        ASSERT_EQ(w, g) << k.name << " kind " << kind << " round " << round << " room " << room;
-                        ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w))) << k.name << " kind " << kind;
-                    }
-                }
-                const auto* sb = static_cast<const uint8_t*>(page.Place(bytes.data(), bytes.size()));
-                for (int32_t room : Rooms(len)) {
-                    std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
-                    const int32_t w = orv::Row0DecodeRun_Portable(sb, want.data(), room, td);
-                    for (const auto& k : dec) {
-                        const int32_t g = k.fn(sb, got.data(), room, td);
-                        ASSERT_EQ(w, g) << k.name << " kind " << kind << " holes " << few << " round " << round
-                                        << " room " << room;
-                        ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w) * 2)) << k.name << " kind " << kind;
-                    }
+            }
+            const auto* sb = static_cast<const uint8_t*>(page.Place(bytes.data(), bytes.size()));
+            for (int32_t room : Rooms(len)) {
+                std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
+                const int32_t w = orv::Row0DecodeRun_Portable(sb, want.data(), room, td);
+                for (const auto& k : dec) {
+                    const int32_t g = k.fn(sb, got.data(), room, td);
+                    ASSERT_EQ(w, g) << k.name << " kind " << kind << " round " << round
+                                    << " room " << room;
+                    ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w) * 2)) << k.name << " kind " << kind;
                 }
             }
         }

@@ -268,8 +268,7 @@ int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     const ConvTable* t = TableOf(handle);
     if (t->fromSRow0)
         return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0DecodeBlock{{t->fromSRow0, (t->row0Flags & kRow0FromSAscii) != 0,
-                                            t->fromSHoles, t->fromSHoleCount}});
+                           Row0DecodeBlock{{t->fromSRow0, (t->row0Flags & kRow0FromSAscii) != 0}});
     return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 

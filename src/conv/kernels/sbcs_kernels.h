@@ -17,9 +17,7 @@ struct Row0Encoder {
 // Row 0 of a decoder (bytes to units, 0 = unmapped) and what is known of it.
 struct Row0Decoder {
     const uint16_t* row;
-    bool asciiSame;        // the row maps bytes 0x01..0x7F to themselves
-    const uint8_t* holes;  // the row's unmapped bytes (0 first), when few
-    uint32_t holeCount;    // 1..8, or 0 when there are more
+    bool asciiSame;  // the row maps bytes 0x01..0x7F to themselves
 };
 
 constexpr int32_t kRow0EncodeBlock = 8;   // units per encoder block
