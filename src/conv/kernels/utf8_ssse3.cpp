@@ -73,12 +73,20 @@ ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, 
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const uint32_t high = uint32_t(_mm_movemask_epi8(v));
             const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-            if ((high | nul) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n + 8), _mm_unpackhi_epi8(v, zero));
-                i += 16;
-                n += 16;
-                continue;
+            // Long ASCII runs 32 bytes at a time; shorter ones go with the mixed blocks, which
+            // take them as well (a branch between the two at every block would mispredict in
+            // text with accents).
+            if ((high | nul) == 0 && room - n >= kBlockRoom + 16 && WideLoadSafe(s + i + 16, 16)) {
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+                if ((_mm_movemask_epi8(w) | _mm_movemask_epi8(_mm_cmpeq_epi8(w, zero))) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n + 8), _mm_unpackhi_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n + 16), _mm_unpacklo_epi8(w, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n + 24), _mm_unpackhi_epi8(w, zero));
+                    i += 32;
+                    n += 32;
+                    continue;
+                }
             }
             // As signed bytes: trail bytes 0x80..0xBF are below -64, leads C2..DF in -62..-33.
             const uint32_t trail = uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
@@ -90,7 +98,6 @@ ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, 
                 // One- and two-byte characters: each lead's unit from it and the byte after, each
                 // ASCII byte as itself, packed by the character starts. A lead in the last byte
                 // waits for the next block.
-                const int32_t take = (lead & 0x8000) ? 15 : 16;
                 const __m128i next = _mm_srli_si128(v, 1);
                 __m128i values[2];
                 for (int half = 0; half < 2; ++half) {
@@ -101,10 +108,17 @@ ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, 
                                                      _mm_and_si128(n16, _mm_set1_epi16(0x3F)));
                     values[half] = _mm_or_si128(_mm_and_si128(l16, two), _mm_andnot_si128(l16, b16));
                 }
-                const uint32_t starts = ~trail & ((1u << take) - 1);
+                const uint32_t starts = ~trail & 0xFFFF;
                 n += StoreCompacted(values[0], starts & 0xFF, d + n);
-                n += StoreCompacted(values[1], starts >> 8, d + n);
-                i += take;
+                // A branch rather than a computed step: the next load then need not wait for
+                // this block's classification.
+                if (__builtin_expect((lead & 0x8000) != 0, 0)) {
+                    n += StoreCompacted(values[1], (starts >> 8) & 0x7F, d + n);
+                    i += 15;
+                } else {
+                    n += StoreCompacted(values[1], starts >> 8, d + n);
+                    i += 16;
+                }
                 continue;
             }
             // Three-byte characters (CJK): eight in 24 bytes, or four in 12.
