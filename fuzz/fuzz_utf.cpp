@@ -10,7 +10,7 @@
 namespace {
 
 using EncodeFastFn = orv::Utf8Progress (*)(const unichar*, uint8_t*, int32_t);
-using DecodeFastFn = orv::Utf8Progress (*)(const uint8_t*, unichar*, int32_t, bool*);
+using DecodeFastFn = orv::Utf8Progress (*)(const uint8_t*, int32_t, unichar*, int32_t, bool*);
 
 struct FastParts {
     uint32_t feature;
@@ -48,15 +48,18 @@ void KernelsMatchTwins(FuzzedDataProvider& in) {
         }
     } else {
         const std::vector<uint8_t> src = fuzz::Bytes(in, 600);
-        const auto* s = page.Place(src);
+        // Terminated, or counted with the budget's last byte at the guard.
+        const bool counted = in.ConsumeBool();
+        const int32_t avail = counted ? in.ConsumeIntegralInRange<int32_t>(0, int32_t(src.size() - 1)) : INT32_MAX;
+        const auto* s = static_cast<const uint8_t*>(page.Place(src.data(), counted ? size_t(avail) : src.size()));
         const int32_t room = in.ConsumeIntegralInRange<int32_t>(0, int32_t(src.size() + 20));
         std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
         bool wantOverlong = false;
-        const orv::Utf8Progress w = orv::Utf8DecodeFast_Portable(s, want.data(), room, &wantOverlong);
-        FUZZ_CHECK(w.written <= room && w.read < int32_t(src.size()));
+        const orv::Utf8Progress w = orv::Utf8DecodeFast_Portable(s, avail, want.data(), room, &wantOverlong);
+        FUZZ_CHECK(w.written <= room && w.read < int32_t(src.size()) && w.read <= avail);
         for (const FastParts& k : kernels) {
             bool gotOverlong = false;
-            const orv::Utf8Progress g = k.decode(s, got.data(), room, &gotOverlong);
+            const orv::Utf8Progress g = k.decode(s, avail, got.data(), room, &gotOverlong);
             FUZZ_CHECK(g.read == w.read && g.written == w.written && gotOverlong == wantOverlong);
             FUZZ_CHECK(std::memcmp(want.data(), got.data(), size_t(w.written) * sizeof(unichar)) == 0);
         }

@@ -15,9 +15,10 @@ Utf8Progress Utf8EncodeFast_Portable(const unichar* s, uint8_t* d, int32_t room)
     return p;
 }
 
-Utf8Progress Utf8DecodeFast_Portable(const uint8_t* s, unichar* d, int32_t room, bool* overlong) {
+Utf8Progress Utf8DecodeFast_Portable(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong) {
     Utf8Progress p{0, 0};
-    while (room - p.written >= kUtf8DecodeFastRoom && Utf8DecodeAdvance(s, d, p, overlong)) {
+    while (room - p.written >= kUtf8DecodeFastRoom && avail - p.read >= kUtf8DecodeStepBytes &&
+           Utf8DecodeAdvance(s, d, p, overlong)) {
     }
     return p;
 }
@@ -27,7 +28,7 @@ namespace {
 inline bool IsTrail(uint8_t b) { return Utf8IsTrail(b); }
 
 using EncodeFastFn = Utf8Progress (*)(const unichar*, uint8_t*, int32_t);
-using DecodeFastFn = Utf8Progress (*)(const uint8_t*, unichar*, int32_t, bool*);
+using DecodeFastFn = Utf8Progress (*)(const uint8_t*, int32_t, unichar*, int32_t, bool*);
 
 // The fast parts for this processor, chosen on first use.
 EncodeFastFn EncodeFast() {
@@ -118,12 +119,14 @@ int32_t Utf8_Decode(unichar* dst, int32_t dstSize, const uint8_t* src, int32_t m
     bool overlong = false;
     int32_t result = 0;
     const DecodeFastFn fast = DecodeFast();
+    // The fast part takes whole characters inside the budget only, so both forms use it.
     auto runFast = [&] {
-        const Utf8Progress p = fast(s, dst + n, dstSize - n, &overlong);
+        const int32_t avail = budget ? int32_t(limitBytes - (s - src)) : INT32_MAX;
+        const Utf8Progress p = fast(s, avail, dst + n, dstSize - n, &overlong);
         s += p.read;
         n += p.written;
     };
-    if (!budget) runFast();
+    runFast();
     for (;;) {
         if (budget && s - src >= limitBytes) break;
         uint32_t b = *s;
@@ -167,7 +170,7 @@ int32_t Utf8_Decode(unichar* dst, int32_t dstSize, const uint8_t* src, int32_t m
         }
         s += len;
         // Back to the fast part after a character it does not take (four-byte forms).
-        if (!budget) runFast();
+        runFast();
     }
     dst[n] = 0;
     if (srcStop) *srcStop = s;

@@ -34,7 +34,7 @@ std::vector<Kernel<Fn>> Runnable(std::initializer_list<Kernel<Fn>> all) {
 }
 
 using EncodeFn = Utf8Progress (*)(const unichar*, uint8_t*, int32_t);
-using DecodeFn = Utf8Progress (*)(const uint8_t*, unichar*, int32_t, bool*);
+using DecodeFn = Utf8Progress (*)(const uint8_t*, int32_t, unichar*, int32_t, bool*);
 using Row0EncodeFn = int32_t (*)(const unichar*, uint8_t*, int32_t, const orv::Row0Encoder&);
 using Row0DecodeFn = int32_t (*)(const uint8_t*, unichar*, int32_t, const orv::Row0Decoder&);
 
@@ -198,18 +198,26 @@ TEST(Utf8Kernels, DecodeFastMatchesTwin) {
     std::mt19937 rng(11);
     for (int round = 0; round < 600; ++round) {
         const auto text = MakeUtf8(rng, rng() % 70);
-        const auto* s = static_cast<const uint8_t*>(page.Place(text.data(), text.size()));
-        for (int32_t room : Rooms(text.size())) {
-            std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
-            bool wantOverlong = false;
-            const Utf8Progress w = orv::Utf8DecodeFast_Portable(s, want.data(), room, &wantOverlong);
-            for (const auto& k : kernels) {
-                bool gotOverlong = false;
-                const Utf8Progress g = k.fn(s, got.data(), room, &gotOverlong);
-                ASSERT_EQ(w.read, g.read) << k.name << " round " << round << " room " << room;
-                ASSERT_EQ(w.written, g.written) << k.name << " round " << round << " room " << room;
-                ASSERT_EQ(wantOverlong, gotOverlong) << k.name << " round " << round;
-                ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w.written) * 2)) << k.name << " round " << round;
+        // Terminated text, and counted text whose budget ends anywhere near the end: its first
+        // avail bytes then end at the guard, without a terminator.
+        const int32_t len = int32_t(text.size() - 1);
+        const int32_t avails[] = {INT32_MAX, len, len - 1, len - 2, len - 3, len / 2, 17, 3, 2, 0};
+        for (int32_t avail : avails) {
+            if (avail < 0) continue;
+            const auto* s = static_cast<const uint8_t*>(
+                page.Place(text.data(), avail == INT32_MAX ? text.size() : size_t(avail)));
+            for (int32_t room : Rooms(text.size())) {
+                std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
+                bool wantOverlong = false;
+                const Utf8Progress w = orv::Utf8DecodeFast_Portable(s, avail, want.data(), room, &wantOverlong);
+                for (const auto& k : kernels) {
+                    bool gotOverlong = false;
+                    const Utf8Progress g = k.fn(s, avail, got.data(), room, &gotOverlong);
+                    ASSERT_EQ(w.read, g.read) << k.name << " round " << round << " room " << room << " avail " << avail;
+                    ASSERT_EQ(w.written, g.written) << k.name << " round " << round << " room " << room;
+                    ASSERT_EQ(wantOverlong, gotOverlong) << k.name << " round " << round;
+                    ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w.written) * 2)) << k.name << " round " << round;
+                }
             }
         }
     }
@@ -243,11 +251,11 @@ TEST(Utf8Kernels, PlainScriptsMatchTwin) {
         const auto* b = static_cast<const uint8_t*>(page.Place(utf8.data(), utf8.size()));
         std::vector<unichar> want(text.size() + 32), back(text.size() + 32);
         bool ov = false;
-        const Utf8Progress wd = orv::Utf8DecodeFast_Portable(b, want.data(), int32_t(want.size()), &ov);
+        const Utf8Progress wd = orv::Utf8DecodeFast_Portable(b, INT32_MAX, want.data(), int32_t(want.size()), &ov);
         EXPECT_GE(wd.written, int32_t(text.size()) - 17);
         for (const auto& k : dec) {
             bool gov = false;
-            const Utf8Progress g = k.fn(b, back.data(), int32_t(back.size()), &gov);
+            const Utf8Progress g = k.fn(b, INT32_MAX, back.data(), int32_t(back.size()), &gov);
             ASSERT_EQ(wd.read, g.read) << k.name << " " << lo;
             ASSERT_EQ(wd.written, g.written) << k.name << " " << lo;
             ASSERT_EQ(0, std::memcmp(want.data(), back.data(), size_t(wd.written) * 2)) << k.name << " " << lo;

@@ -20,20 +20,25 @@ struct Utf8Progress {
 // value. Bytes past the written ones may be stored, inside the room.
 Utf8Progress Utf8EncodeFast_Portable(const unichar* s, uint8_t* d, int32_t room);
 
-// Decoder fast part: decodes from s while room holds 17 more units and the text is ASCII, two-
-// or three-byte characters (overlong three-byte forms taken, with *overlong set); stops at the
-// terminator and everything else, for the careful loop. Units past the written ones may be
-// stored, inside the room.
-Utf8Progress Utf8DecodeFast_Portable(const uint8_t* s, unichar* d, int32_t room, bool* overlong);
+// Decoder fast part: decodes from s while room holds 17 more units, at least 3 of the avail bytes
+// that may be taken are left, and the text is ASCII, two- or three-byte characters (overlong
+// three-byte forms taken, with *overlong set); stops at the terminator and everything else, for
+// the careful loop. Reads no byte past avail. Units past the written ones may be stored, inside
+// the room.
+Utf8Progress Utf8DecodeFast_Portable(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong);
 
 #if ORV_X86_KERNELS
 Utf8Progress Utf8EncodeFast_Sse2(const unichar* s, uint8_t* d, int32_t room);
-Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, unichar* d, int32_t room, bool* overlong);
-Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, unichar* d, int32_t room, bool* overlong);
+Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong);
+Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong);
 #endif
 
 constexpr int32_t kUtf8EncodeFastRoom = 8;
 constexpr int32_t kUtf8DecodeFastRoom = 17;
+constexpr int32_t kUtf8DecodeStepBytes = 3;  // bytes a decoder step may read
+// Budget a decoder block of n bytes needs: each character in it would have found the step's
+// bytes left before it.
+constexpr int32_t Utf8BlockAvail(int32_t n) { return n + kUtf8DecodeStepBytes - 1; }
 
 inline bool Utf8IsTrail(uint8_t b) { return (b & 0xC0) == 0x80; }
 

@@ -120,12 +120,13 @@ ORV_KERNEL Utf8Progress Utf8EncodeFast_Sse2(const unichar* s, uint8_t* d, int32_
     return {i, n};
 }
 
-ORV_KERNEL Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, unichar* d, int32_t room, bool* overlong) {
+ORV_KERNEL Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, int32_t avail, unichar* d, int32_t room,
+                                            bool* overlong) {
     const __m128i zero = _mm_setzero_si128();
     int32_t i = 0, n = 0;
-    while (room - n >= kUtf8DecodeFastRoom) {
+    while (room - n >= kUtf8DecodeFastRoom && avail - i >= kUtf8DecodeStepBytes) {
         const uint32_t b = s[i];
-        const bool blockFits = room - n >= kBlockRoom && WideLoadSafe(s + i, 16);
+        const bool blockFits = room - n >= kBlockRoom && avail - i >= Utf8BlockAvail(16) && WideLoadSafe(s + i, 16);
         if (b - 1 < 0xDF && blockFits) {
             // 16 bytes of ASCII and two-byte characters: masks of the byte kinds say whether
             // the block is well formed and ends on a character boundary.

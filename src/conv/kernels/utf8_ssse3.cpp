@@ -63,20 +63,21 @@ ORV_TARGET_SSSE3 inline bool FourThreeByte(__m128i v, __m128i* out, __m128i* sma
 
 }  // namespace
 
-ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, unichar* d, int32_t room,
-                                                              bool* overlong) {
+ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, int32_t avail, unichar* d,
+                                                              int32_t room, bool* overlong) {
     const __m128i zero = _mm_setzero_si128();
     __m128i small = zero;  // overlong three-byte forms seen in blocks
     int32_t i = 0, n = 0;
-    while (room - n >= kUtf8DecodeFastRoom) {
-        if (room - n >= kBlockRoom && WideLoadSafe(s + i, 16)) {
+    while (room - n >= kUtf8DecodeFastRoom && avail - i >= kUtf8DecodeStepBytes) {
+        if (room - n >= kBlockRoom && avail - i >= Utf8BlockAvail(16) && WideLoadSafe(s + i, 16)) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const uint32_t high = uint32_t(_mm_movemask_epi8(v));
             const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
             // Long ASCII runs 32 bytes at a time; shorter ones go with the mixed blocks, which
             // take them as well (a branch between the two at every block would mispredict in
             // text with accents).
-            if ((high | nul) == 0 && room - n >= kBlockRoom + 16 && WideLoadSafe(s + i + 16, 16)) {
+            if ((high | nul) == 0 && room - n >= kBlockRoom + 16 && avail - i >= Utf8BlockAvail(32) &&
+                WideLoadSafe(s + i + 16, 16)) {
                 const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
                 if ((_mm_movemask_epi8(w) | _mm_movemask_epi8(_mm_cmpeq_epi8(w, zero))) == 0) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n), _mm_unpacklo_epi8(v, zero));
@@ -124,7 +125,7 @@ ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, 
             // Three-byte characters (CJK): eight in 24 bytes, or four in 12.
             __m128i lo, hi;
             if (FourThreeByte(v, &lo, &small)) {
-                if (WideLoadSafe(s + i + 12, 16) &&
+                if (avail - i >= 28 && WideLoadSafe(s + i + 12, 16) &&
                     FourThreeByte(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 12)), &hi, &small)) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n), _mm_unpacklo_epi64(lo, hi));
                     i += 24;
