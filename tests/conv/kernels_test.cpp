@@ -203,7 +203,7 @@ TEST(Utf8Kernels, DecodeFastMatchesTwin) {
         const int32_t len = int32_t(text.size() - 1);
         const int32_t avails[] = {INT32_MAX, len, len - 1, len - 2, len - 3, len / 2, 17, 3, 2, 0};
         for (int32_t avail : avails) {
-            if (avail < 0) continue;
+            if (avail < 0 || (avail != INT32_MAX && avail > len)) continue;
             const auto* s = static_cast<const uint8_t*>(
                 page.Place(text.data(), avail == INT32_MAX ? text.size() : size_t(avail)));
             for (int32_t room : Rooms(text.size())) {

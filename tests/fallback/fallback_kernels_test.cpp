@@ -42,12 +42,12 @@ TEST(FallbackKernels, PlainRunMatchesTwin) {
     for (int round = 0; round < 2000; ++round) {
         // ASCII with the odd Latin-1 unit, unit of a higher row or zero unit (counted text).
         const uint32_t len = rng() % 60;
-        std::vector<unichar> s(len);
+        std::vector<unichar> s(len + 1);  // one spare unit keeps data() valid for empty text
         for (auto& u : s) {
             const uint32_t r = rng() % 100;
             u = unichar(r < 90 ? rng() % 0x80 : r < 96 ? 0x80 + rng() % 0x80 : 0x100 + rng() % 0xFF00);
         }
-        const auto* p = static_cast<const unichar*>(page.Place(s.data(), s.size() * 2));
+        const auto* p = static_cast<const unichar*>(page.Place(s.data(), len * sizeof(unichar)));
         for (bool latin1 : {false, true}) {
             for (uint32_t room = 0; room <= len + 9; ++room) {
                 std::vector<uint8_t> want(room + 1), got(room + 1);
