@@ -10,16 +10,15 @@ namespace orv {
 
 Utf8Progress Utf8EncodeFast_Portable(const unichar* s, uint8_t* d, int32_t room) {
     Utf8Progress p{0, 0};
-    while (room - p.written >= kUtf8EncodeFastRoom && Utf8EncodeAdvance(s, d, p)) {
-    }
+    while (room - p.written >= kUtf8EncodeFastRoom)
+        if (!Utf8EncodeAdvance(s, d, p)) break;
     return p;
 }
 
 Utf8Progress Utf8DecodeFast_Portable(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong) {
     Utf8Progress p{0, 0};
-    while (room - p.written >= kUtf8DecodeFastRoom && avail - p.read >= kUtf8DecodeStepBytes &&
-           Utf8DecodeAdvance(s, d, p, overlong)) {
-    }
+    while (room - p.written >= kUtf8DecodeFastRoom && avail - p.read >= kUtf8DecodeStepBytes)
+        if (!Utf8DecodeAdvance(s, d, p, overlong)) break;
     return p;
 }
 
