@@ -1,5 +1,6 @@
 // Character set conversion: UTF-8 both ways against ICU's u_strToUTF8/u_strFromUTF8 and glibc
-// iconv, and table-driven single-byte handles (cp1252, cp037) against ICU ucnv and iconv.
+// iconv, table-driven single-byte handles (cp1252, cp1251, cp037) against ICU ucnv and iconv, and
+// the fallback conversion against iconv's transliteration.
 // Naming: every pair is "<case>/ours" and "<case>/peer"; bench/run prints their ratio.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -54,11 +55,13 @@ const std::u16string& Text(int which) {
         MakeText(0xC0, 0xFF, 80, 2),      // Latin-1 (French/German-like)
         MakeText(0x430, 0x44F, 0, 3),     // Cyrillic
         MakeCjk(),                        // CJK (no spaces between words)
+        MakeText(0x61, 0x7A, 100, 5),     // ASCII only
     };
     return texts[which];
 }
 
-const char* const kTextNames[] = {"Ascii", "Latin1", "Cyrillic", "Cjk"};
+const char* const kTextNames[] = {"Ascii", "Latin1", "Cyrillic", "Cjk", "PlainAscii"};
+constexpr int kTextCount = 5;
 
 std::string Utf8Of(int which) {
     const auto& t = Text(which);
@@ -112,7 +115,7 @@ void ToUtf8_Iconv(benchmark::State& st, int which) {
 
 // ---- UTF-8 -> UTF-16 ----
 void FromUtf8_Ours(benchmark::State& st, int which) {
-    static std::string u8[4];
+    static std::string u8[kTextCount];
     if (u8[which].empty()) u8[which] = Utf8Of(which);
     std::vector<unichar> out(u8[which].size() + 1);
     const uint8_t* stop;
@@ -122,7 +125,7 @@ void FromUtf8_Ours(benchmark::State& st, int which) {
     SetBytes(st, Text(which).size());
 }
 void FromUtf8_Icu(benchmark::State& st, int which) {
-    static std::string u8[4];
+    static std::string u8[kTextCount];
     if (u8[which].empty()) u8[which] = Utf8Of(which);
     std::vector<UChar> out(u8[which].size() + 1);
     for (auto _ : st) {
@@ -134,7 +137,7 @@ void FromUtf8_Icu(benchmark::State& st, int which) {
     SetBytes(st, Text(which).size());
 }
 void FromUtf8_Iconv(benchmark::State& st, int which) {
-    static std::string u8[4];
+    static std::string u8[kTextCount];
     if (u8[which].empty()) u8[which] = Utf8Of(which);
     std::vector<char> out(u8[which].size() * 2 + 2);
     iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
@@ -150,8 +153,10 @@ void FromUtf8_Iconv(benchmark::State& st, int which) {
 }
 
 // ---- single-byte tables ----
-// Text that the code page maps completely: letters, digits and the page's accented letters.
-std::u16string SbcsText() {
+// Text that the code page maps completely: letters, digits and the page's accented letters
+// (cp1251: Cyrillic words with spaces and the odd punctuation).
+std::u16string SbcsText(int id) {
+    if (id == 1251) return MakeText(0x430, 0x44F, 5, 6);
     std::u16string s;
     const char16_t extra[] = {u'\u00E9', u'\u00E8', u'\u00FC', u'\u00E4', u'\u00F6', u'\u00E7'};
     uint32_t seed = 99;
@@ -166,14 +171,15 @@ std::u16string SbcsText() {
 }
 
 struct SbcsFixture {
-    std::u16string text = SbcsText();
+    explicit SbcsFixture(int id) : text(SbcsText(id)) {}
+    std::u16string text;
     UniconvHandle* handle = nullptr;
     std::vector<uint8_t> bytes;  // the text in the code page
 };
 
 SbcsFixture& Sbcs(int id) {
-    static SbcsFixture f1252, f037;
-    SbcsFixture& f = id == 1252 ? f1252 : f037;
+    static SbcsFixture f1252(1252), f037(37), f1251(1251);
+    SbcsFixture& f = id == 1252 ? f1252 : id == 1251 ? f1251 : f037;
     if (!f.handle) {
         setenv("ORVTEST", ORV_DATA_DIR "/", 0);
         if (uniconv_HandleGet(id, &f.handle) != ORV_OK) std::abort();
@@ -205,8 +211,8 @@ void SbcsFromS_Ours(benchmark::State& st, int id) {
     }
     SetBytes(st, f.text.size());
 }
-const char* IcuName(int id) { return id == 1252 ? "windows-1252" : "ibm-37"; }
-const char* IconvName(int id) { return id == 1252 ? "CP1252" : "IBM037"; }
+const char* IcuName(int id) { return id == 1252 ? "windows-1252" : id == 1251 ? "windows-1251" : "ibm-37"; }
+const char* IconvName(int id) { return id == 1252 ? "CP1252" : id == 1251 ? "CP1251" : "IBM037"; }
 void SbcsToS_Icu(benchmark::State& st, int id) {
     auto& f = Sbcs(id);
     UErrorCode ec = U_ZERO_ERROR;
@@ -262,10 +268,35 @@ void SbcsFromS_Iconv(benchmark::State& st, int id) {
     SetBytes(st, f.text.size());
 }
 
+// ---- fallback (readable ASCII) ----
+// The mostly-ASCII text with accents, narrowed to ASCII; the peer is iconv's transliteration.
+void Fallback_Ours(benchmark::State& st) {
+    const auto& t = Text(0);
+    std::vector<uint8_t> out(t.size() * 8 + 1);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(uniflbak_DataConvert(out.data(), int32_t(out.size()),
+                                                      reinterpret_cast<const unichar*>(t.data()), uint32_t(t.size()), 0));
+    SetBytes(st, t.size());
+}
+void Fallback_Iconv(benchmark::State& st) {
+    const auto& t = Text(0);
+    std::vector<char> out(t.size() * 8 + 1);
+    iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-16LE");
+    for (auto _ : st) {
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(t.data()));
+        size_t inLeft = t.size() * 2, outLeft = out.size();
+        char* o = out.data();
+        iconv(cd, &in, &inLeft, &o, &outLeft);
+        benchmark::DoNotOptimize(o);
+    }
+    iconv_close(cd);
+    SetBytes(st, t.size());
+}
+
 // Registers "<case>/ours" beside "<case>/peer" for each peer.
 struct Register {
     Register() {
-        for (int w = 0; w < 4; ++w) {
+        for (int w = 0; w < kTextCount; ++w) {
             std::string n = kTextNames[w];
             benchmark::RegisterBenchmark(("Conv_ToUtf8_" + n + "_vsIcu/ours").c_str(), ToUtf8_Ours, w);
             benchmark::RegisterBenchmark(("Conv_ToUtf8_" + n + "_vsIcu/peer").c_str(), ToUtf8_Icu, w);
@@ -276,8 +307,8 @@ struct Register {
             benchmark::RegisterBenchmark(("Conv_FromUtf8_" + n + "_vsIconv/ours").c_str(), FromUtf8_Ours, w);
             benchmark::RegisterBenchmark(("Conv_FromUtf8_" + n + "_vsIconv/peer").c_str(), FromUtf8_Iconv, w);
         }
-        for (int id : {1252, 37}) {
-            std::string n = id == 1252 ? "cp1252" : "cp037";
+        for (int id : {1252, 1251, 37}) {
+            std::string n = id == 37 ? "cp037" : "cp" + std::to_string(id);
             benchmark::RegisterBenchmark(("Conv_SbcsToS_" + n + "_vsIcu/ours").c_str(), SbcsToS_Ours, id);
             benchmark::RegisterBenchmark(("Conv_SbcsToS_" + n + "_vsIcu/peer").c_str(), SbcsToS_Icu, id);
             benchmark::RegisterBenchmark(("Conv_SbcsToS_" + n + "_vsIconv/ours").c_str(), SbcsToS_Ours, id);
@@ -287,6 +318,8 @@ struct Register {
             benchmark::RegisterBenchmark(("Conv_SbcsFromS_" + n + "_vsIconv/ours").c_str(), SbcsFromS_Ours, id);
             benchmark::RegisterBenchmark(("Conv_SbcsFromS_" + n + "_vsIconv/peer").c_str(), SbcsFromS_Iconv, id);
         }
+        benchmark::RegisterBenchmark("Conv_Fallback_Ascii_vsIconv/ours", Fallback_Ours);
+        benchmark::RegisterBenchmark("Conv_Fallback_Ascii_vsIconv/peer", Fallback_Iconv);
     }
 } registerAll;
 

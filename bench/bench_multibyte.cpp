@@ -1,10 +1,12 @@
 // Multibyte conversions both ways against ICU ucnv and glibc iconv on the same text: Shift-JIS,
-// CP932, EUC-JP, GB18030 (with four-byte and supplementary characters), Big5 and IBM930.
+// CP932, EUC-JP, GB18030 (with four-byte and supplementary characters), Big5 (a spread of the
+// table and running text) and IBM930.
 // Cases "<charset>-<direction>/ours|peer" compare with ICU, "...-iconv/ours|peer" with iconv.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,17 +33,22 @@ std::u16string DecodeRun(const char* charset, uint32_t first, uint32_t last) {
     return out;
 }
 
-// About 64K units: words of 2..6 characters from the pool, separated by ASCII runs.
-std::u16string MakeText(const std::u16string& pool, const std::u16string& extra, int extraEvery) {
-    static const char16_t* ascii[] = {u" ", u", ", u"ABC ", u" 2024 ", u". ", u" ID-77 ", u"\r\n"};
-    std::u16string s;
-    uint32_t seed = 2463534242u;
-    auto next = [&] {
+// A repeatable stream of pseudo-random numbers.
+struct XorShift {
+    uint32_t seed;
+    uint32_t operator()() {
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;
         return seed;
-    };
+    }
+};
+
+// About 64K units: words of 2..6 characters from the pool, separated by ASCII runs.
+std::u16string MakeText(const std::u16string& pool, const std::u16string& extra, int extraEvery) {
+    static const char16_t* ascii[] = {u" ", u", ", u"ABC ", u" 2024 ", u". ", u" ID-77 ", u"\r\n"};
+    std::u16string s;
+    XorShift next{2463534242u};
     int word = 0;
     while (s.size() < 65536) {
         size_t len = 2 + next() % 5;
@@ -82,6 +89,48 @@ const std::u16string& Big5Text() {
     return t;
 }
 
+// Running Traditional Chinese: the most frequent hanzi of ordinary text, most frequent first, drawn
+// by their rank (Zipf) into clauses and sentences with full-width punctuation, as a Big5 document
+// has it (about 64K units, almost no ASCII).
+const std::u16string& Big5RealText() {
+    static const std::u16string t = [] {
+        const std::u16string common =
+            u"的一是不了在人有我他這個們中來上大為和國地到以說時要就出會可也你對生能而子那得於著下自之年過發後作裡"
+            u"用道行所然家種事成方多經麼去法學如都同現當沒動面起看定天分還進好小部其些主樣理心她本前開但因只從想實"
+            u"日軍者意無力它與長把機十民第公此已工使情明性知全三又關點正業外將兩高間由問很最重並物手應戰向頭文體政"
+            u"美相見被利什二等產或新己制身果加西斯月話合回特代內信表化老給世位次度門任常先海通教兒原東聲提立及比員"
+            u"解水名真論處走義各入幾口認條平系氣題活爾更別打女變四神總何電數安少報才結反受目太量再感建務做接必場件"
+            u"計管期市直德資命山金指克許統區保至隊形社便空決治展馬科司五基眼書非則聽白卻界達光放強即像難且權思王象"
+            u"完設式色路記南品住告類求據程北邊死張該交規萬取拉格望覺術領共確傳師觀清今切院讓識候帶導爭運笑飛風步改"
+            u"收根幹造言聯持組每濟車親極林服快辦議往元英士證近失轉夫令準布始怎呢存未遠叫台單影具羅字愛擊流備兵連調"
+            u"深商算質團集百需價花黨華城石級整府離況亞請技際約示復病息究線似官火斷精滿支視消越器容照須九增研寫稱企"
+            u"八功嗎包片史委乎查輕易早曾除農找裝廣顯吧阿李標談吃圖念六引歷首醫局突專費號盡另周較注語仍險效演";
+        std::u16string s;
+        XorShift next{88172645u};
+        // Rank r is drawn with weight 1 / (r + 1).
+        std::vector<double> cumulative;
+        double sum = 0;
+        for (size_t r = 0; r < common.size(); ++r) cumulative.push_back(sum += 1.0 / double(r + 1));
+        auto hanzi = [&] {
+            double x = double(next() % 1000000) / 1000000.0 * sum;
+            return common[size_t(std::lower_bound(cumulative.begin(), cumulative.end(), x) - cumulative.begin())];
+        };
+        int sentence = 0;
+        while (s.size() < 65536) {
+            bool quoted = next() % 8 == 0;
+            if (quoted) s += u'\u300C';
+            for (int clause = 1 + int(next() % 3); clause > 0; --clause) {
+                for (uint32_t n = 4 + next() % 9; n > 0; --n) s += hanzi();
+                s += clause > 1 ? (next() % 4 ? u'\uFF0C' : u'\u3001') : u'\u3002';
+            }
+            if (quoted) s += u'\u300D';
+            if (++sentence % 6 == 0) s += u"\r\n";
+        }
+        return s;
+    }();
+    return t;
+}
+
 struct Charset {
     int32_t id;
     const char* icu;
@@ -95,6 +144,7 @@ const Charset kEucJp{7, "EUC-JP", "EUC-JP", JapaneseText};
 const Charset kGb18030{48, "gb18030", "GB18030", ChineseText};
 const Charset kBig5{950, "windows-950", "CP950", Big5Text};
 const Charset kIbm930{930, "ibm-930_P120-1999", "IBM930", JapaneseText};
+const Charset kBig5Real{950, "windows-950", "CP950", Big5RealText};
 
 UniconvHandle* Handle(const Charset& cs) {
     static bool rootSet = [] { return setenv("ORVTEST", ORV_DATA_DIR "/", 0) == 0; }();
@@ -106,10 +156,10 @@ UniconvHandle* Handle(const Charset& cs) {
 
 // The encoded form of the text, made by our encoder (every peer reads the same bytes).
 const std::string& Bytes(const Charset& cs) {
-    static std::string cache[6];
-    const Charset* all[] = {&kSjis, &kCp932, &kEucJp, &kGb18030, &kBig5, &kIbm930};
+    static std::string cache[7];
+    const Charset* all[] = {&kSjis, &kCp932, &kEucJp, &kGb18030, &kBig5, &kIbm930, &kBig5Real};
     int i = 0;
-    while (all[i]->id != cs.id) ++i;
+    while (all[i] != &cs) ++i;
     if (cache[i].empty()) {
         UniconvHandle* h = Handle(cs);
         const std::u16string& t = cs.text();
@@ -217,5 +267,6 @@ ORV_MB_BENCH(kEucJp, "eucjp")
 ORV_MB_BENCH(kGb18030, "gb18030")
 ORV_MB_BENCH(kBig5, "big5")
 ORV_MB_BENCH(kIbm930, "ibm930")
+ORV_MB_BENCH(kBig5Real, "big5-text")
 
 }  // namespace

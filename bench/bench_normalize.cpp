@@ -1,5 +1,6 @@
 // The four normalization forms and the quick form-C test against ICU's unorm2 on the same texts:
-// Latin-1 prose, accented Latin in NFD, Greek, Hangul and a mix with CJK.
+// Latin-1 prose, accented Latin in NFD, precomposed Vietnamese, Greek, Hangul syllables and
+// conjoining jamo, and a mix with CJK.
 // Names: "normalize/<form>/<text>/ours|peer", "isformc/<text>/ours|peer".
 #include <benchmark/benchmark.h>
 #include <unicode/unorm2.h>
@@ -69,6 +70,17 @@ const std::vector<Text>& Texts() {
                 hangul += u" ";
             }
         }
+        // Vietnamese: base letters, Latin-1 and Latin Extended letters and the U+1Exx block
+        std::u16string vietnamese = Words(
+            u"abcdeghiklmnopqrstuvxy\u00E0\u00E1\u00E2\u00E3\u00E8\u00E9\u00EA\u00EC\u00ED\u00F2\u00F3\u00F4"
+            u"\u00F5\u00F9\u00FA\u00FD\u0103\u0111\u01A1\u01B0",
+            u"\u1EA1\u1EA3\u1EA5\u1EA7\u1EA9\u1EAB\u1EAD\u1EAF\u1EB1\u1EB3\u1EB5\u1EB7\u1EB9\u1EBB\u1EBD"
+            u"\u1EBF\u1EC1\u1EC3\u1EC5\u1EC7\u1EC9\u1ECB\u1ECD\u1ECF\u1ED1\u1ED3\u1ED5\u1ED7\u1ED9\u1EDB"
+            u"\u1EDD\u1EDF\u1EE1\u1EE3\u1EE5\u1EE7\u1EE9\u1EEB\u1EED\u1EEF\u1EF1\u1EF3\u1EF5\u1EF7\u1EF9",
+            16384, 6);
+        // one Vietnamese letter in four from the U+1Exx block, as in running text
+        for (size_t k = 0; k < vietnamese.size(); k += 4)
+            if (vietnamese[k] >= u'a' && vietnamese[k] <= u'z') vietnamese[k] = char16_t(0x1EA1 + 2 * (k % 45));
         std::u16string mixed;
         {
             Lcg g{4};
@@ -83,8 +95,10 @@ const std::vector<Text>& Texts() {
         return std::vector<Text>{
             {"latin1", latin1},
             {"latin-nfd", IcuForm(latin1, nfd)},
+            {"vietnamese", vietnamese},
             {"greek", greek},
             {"hangul", hangul},
+            {"jamo", IcuForm(hangul, nfd)},
             {"mixed", mixed},
         };
     }();

@@ -179,6 +179,46 @@ void Key_Peer(benchmark::State& st) {
             benchmark::DoNotOptimize(ucol_getSortKey(c, Q(w[i]), -1, key, sizeof key));
 }
 
+// Long texts of 400 units (words with spaces between), whose element keys pass the 256 entries
+// a group key keeps on the stack.
+const std::vector<std::u16string>& LongTexts() {
+    static const std::vector<std::u16string> texts = [] {
+        std::vector<std::u16string> v;
+        const auto& w = Words();
+        size_t next = 0;
+        for (int i = 0; i < 2000; ++i) {
+            std::u16string t;
+            while (t.size() < 400) {
+                t += w[next++ % w.size()];
+                t += u' ';
+            }
+            t.resize(400);
+            v.push_back(t);
+        }
+        return v;
+    }();
+    return texts;
+}
+void LongGroupKey_Ours(benchmark::State& st) {
+    const auto& t = LongTexts();
+    auto* h = C().ours;
+    std::vector<uint16_t> key(4096);
+    for (auto _ : st)
+        for (size_t i = 0; i < t.size(); i += 8) {
+            int32_t len = 0;
+            unisort_GroupSortkeyConstruct(h, P(t[i]), key.data(), int32_t(key.size()), &len);
+            benchmark::DoNotOptimize(len);
+        }
+}
+void LongKey_Peer(benchmark::State& st) {
+    const auto& t = LongTexts();
+    auto* c = C().peer;
+    std::vector<uint8_t> key(8192);
+    for (auto _ : st)
+        for (size_t i = 0; i < t.size(); i += 8)
+            benchmark::DoNotOptimize(ucol_getSortKey(c, Q(t[i]), -1, key.data(), int32_t(key.size())));
+}
+
 // Both sorts start from the same shuffled copy, made and freed outside the timed part.
 void Sort_Ours(benchmark::State& st) {
     auto* h = C().ours;
@@ -223,5 +263,7 @@ BENCHMARK(GroupKey_Ours)->Name("sort_groupkey/ours");
 BENCHMARK(Key_Peer)->Name("sort_groupkey/peer");
 BENCHMARK(ElementKey_Ours)->Name("sort_elementkey/ours");
 BENCHMARK(Key_Peer)->Name("sort_elementkey/peer");
+BENCHMARK(LongGroupKey_Ours)->Name("sort_groupkey_long/ours");
+BENCHMARK(LongKey_Peer)->Name("sort_groupkey_long/peer");
 BENCHMARK(Sort_Ours)->Name("sort_100k/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_Peer)->Name("sort_100k/peer")->Unit(benchmark::kMillisecond);

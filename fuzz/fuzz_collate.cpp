@@ -10,13 +10,18 @@ int Sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 std::vector<unichar> Text(FuzzedDataProvider& in) {
     std::vector<unichar> v = fuzz::Units(in, 40);
-    // Letters, accents, ignorables, contraction starters, Thai/Lao vowels and Hangul, often.
-    static const unichar pool[] = {'a', 'A', 'c', 'C', 'h', 'H', 'l', 'L', 's', 'z', 'y', '-',
-                                   '_', ' ', 0x00E1, 0x00C6, 0x00E6, 0x00F8, 0x0301, 0x0300,
-                                   0x0E40, 0x0E01, 0x0EC0, 0x0E81, 0xAC00, 0x1100, 0xD800, 0xDC00,
-                                   0x00AD, 0x200B, 'd', 'g'};
+    // Letters, accents (French ones and others), ignorables, contraction starters, expanding
+    // letters, Thai/Lao vowels, Hangul and ideographs, often.
+    static const unichar pool[] = {
+        'a',    'A',    'c',    'C',    'h',    'h',    'l',    'L',    's',    'z',    'y',
+        '-',    '_',    ' ',    0x00E1, 0x00C6, 0x00E6, 0x00F8, 0x0301, 0x0300, 0x0E40, 0x0E01,
+        0x0EC0, 0x0E81, 0xAC00, 0x1100, 0xD800, 0xDC00, 0x00AD, 0x200B, 'd',    'g',    'e',
+        'E',    0x00E9, 0x00EB, 0x00EA, 0x011B, 0x0302, 0x0308, 0x030C, 0x0327, 0x0303, 0x0307,
+        0x0306, 0x00DF, 0x0153, 0xFB01, 0xAC01, 0x1161, 0x11A8, 0x4E00, 0x3400, 0x0E38, 0x0E39,
+        0x0962, 0x0963, 0x0301, 0x0308, 0x030C, 'e',    'e',    0x0327, 0x00E8};
+    static_assert(sizeof pool / sizeof pool[0] == 64);
     for (unichar& u : v)
-        if ((u & 0xC000) == 0xC000) u = pool[u & 31];
+        if ((u & 0xC000) == 0xC000) u = pool[u & 63];
     v.back() = 0;
     return v;
 }
@@ -57,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(h == nullptr);
         return 0;
     }
-    std::vector<unichar> a = Text(in), b = Text(in);
-    const int32_t la = int32_t(a.size() - 1), lb = int32_t(b.size() - 1);
+    std::vector<unichar> a = Text(in), b = Text(in), c = Text(in);
+    const int32_t la = int32_t(a.size() - 1), lb = int32_t(b.size() - 1), lc = int32_t(c.size() - 1);
 
     const int32_t ab = unisort_DataCompare(h, a.data(), la, b.data(), lb);
     const int32_t ba = unisort_DataCompare(h, b.data(), lb, a.data(), la);
@@ -66,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ab == -ba);
     FUZZ_CHECK(unisort_StringCompare(h, a.data(), b.data()) == ab);
     FUZZ_CHECK(unisort_DataCompare(h, a.data(), la, a.data(), la) == 0);
+    // An order: a <= b and b <= c give a <= c, strictly when either is strict.
+    const int32_t bc = unisort_DataCompare(h, b.data(), lb, c.data(), lc);
+    const int32_t ac = unisort_DataCompare(h, a.data(), la, c.data(), lc);
+    if (ab <= 0 && bc <= 0) FUZZ_CHECK(ac <= 0 && (ac < 0 || (ab == 0 && bc == 0)));
+    if (ab >= 0 && bc >= 0) FUZZ_CHECK(ac >= 0 && (ac > 0 || (ab == 0 && bc == 0)));
 
     const int32_t cut = in.ConsumeIntegralInRange<int32_t>(0, la);
     const int32_t p = unisort_DataPrefix(h, a.data(), la, a.data(), cut);

@@ -1,6 +1,7 @@
 // Fuzzes every encoder and decoder behind conversion handles: every identifier with a record or a
 // shipped table, random settings and destination sizes, all four string forms and the one-character
-// forms, checking the conversion contract (bounds, terminator, written, stop position).
+// forms, checking the conversion contract (bounds, terminator, written, stop position). Half the
+// decoder sources end at an unreadable page, so that a read past the terminator faults.
 #include <memory>
 
 #include "fuzz_common.h"
@@ -56,18 +57,22 @@ void ToS(UniconvHandle* h, FuzzedDataProvider& in) {
 }
 
 void FromS(UniconvHandle* h, FuzzedDataProvider& in) {
-    std::vector<uint8_t> src = fuzz::Bytes(in, 192);
-    const int32_t n = int32_t(src.size() - 1);
+    std::vector<uint8_t> bytes = fuzz::Bytes(in, 192);
+    const int32_t n = int32_t(bytes.size() - 1);
+    // Half the sources end, terminator last, at an unreadable page.
+    static fuzz::PageEnd page(4096);
+    const bool atPageEnd = in.ConsumeBool();
+    const uint8_t* src = atPageEnd ? page.Place(bytes) : bytes.data();
     const int32_t dstSize = fuzz::DestSize(in, n + 1);
     std::unique_ptr<unichar[]> dst(new unichar[dstSize > 0 ? dstSize : 0]);
     int32_t written = -7;
     const uint8_t* stop = nullptr;
     int32_t st;
     if (in.ConsumeBool()) {
-        st = uniconv_unistreamFromS(h, dst.get(), dstSize, src.data(), &stop, &written);
-        CheckResult(st, dstSize, dst.get(), written, src.data(), stop, size_t(n));
+        st = uniconv_unistreamFromS(h, dst.get(), dstSize, src, &stop, &written);
+        CheckResult(st, dstSize, dst.get(), written, src, stop, size_t(n));
     } else {
-        st = uniconv_unistrFromS(h, dst.get(), dstSize, src.data(), &written);
+        st = uniconv_unistrFromS(h, dst.get(), dstSize, src, &written);
         FUZZ_CHECK(IsConvStatus(st));
         if (dstSize >= 1) FUZZ_CHECK(written >= 1 && written <= dstSize && dst[written - 1] == 0);
     }

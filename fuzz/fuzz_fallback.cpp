@@ -1,10 +1,34 @@
 // Fuzzes the fallback conversion: every flag combination and destination size; the output stays
 // in bounds, is ASCII unless a Latin-1 target was asked for, and a short destination holds a prefix
-// of the full result.
+// of the full result. The plain-run kernels match their portable twin on counted text that ends at
+// an unreadable page.
 #include <cstring>
 #include <memory>
 
+#include "conv/kernels/fallback_kernels.h"
 #include "fuzz_common.h"
+
+namespace {
+
+void PlainRunsMatchTwin(FuzzedDataProvider& in, const std::vector<unichar>& text, uint32_t flags) {
+    static fuzz::PageEnd page(4096);
+    // Counted text: the terminator is left out, so the last unit touches the guard.
+    const uint32_t units = uint32_t(text.size() - 1);
+    const auto* s = static_cast<const unichar*>(page.Place(text.data(), units * sizeof(unichar)));
+    const uint32_t room = in.ConsumeIntegralInRange<uint32_t>(0, units + 8);
+    const bool latin1 = (flags & 1) != 0;
+    std::vector<uint8_t> want(room + 1), got(room + 1);
+    const uint32_t w = orv::FallbackPlainRun_Portable(s, units, want.data(), room, latin1);
+    FUZZ_CHECK(w <= units && w <= room);
+#if ORV_X86_KERNELS
+    if (orv::CpuFeaturesDetected() & orv::kCpuSse2) {
+        FUZZ_CHECK(orv::FallbackPlainRun_Sse2(s, units, got.data(), room, latin1) == w);
+        FUZZ_CHECK(std::memcmp(want.data(), got.data(), w) == 0);
+    }
+#endif
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
@@ -18,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!u) u = 'x';
         }
     src.back() = 0;
+    PlainRunsMatchTwin(in, src, flags);
     const int32_t n = int32_t(src.size() - 1);
     std::vector<uint8_t> full(size_t(n) * 8 + 2);
     const int32_t total = uniflbak_DataConvert(full.data(), int32_t(full.size()), src.data(), uint32_t(n), flags);

@@ -1,6 +1,8 @@
 // Fuzzes the four normalization forms with random destination sizes, and checks what any correct
 // normalizer gives: decomposed forms are fixed points, composing after decomposing changes
-// nothing, text that passes the quick form-C test is already in form C.
+// nothing, text that passes the quick form-C test is already in form C; a call fails exactly when
+// the result does not fit, and what it stored and the rest from its stop make the whole result.
+// The counted calls also read text that ends at an unreadable page, for the block kernels.
 #include <cstring>
 #include <memory>
 
@@ -55,11 +57,35 @@ void Bounded(FuzzedDataProvider& in, const std::vector<unichar>& src, int32_t fo
         return;
     }
     FUZZ_CHECK(len >= 0 && len <= dstSize);
+    std::vector<unichar> full;
+    Normalize(src, form, full);
+    const int32_t fullLen = int32_t(full.size() - 1);
+    FUZZ_CHECK((r == ORV_OK) == (counted ? fullLen <= dstSize : fullLen < dstSize));
     if (r == ORV_OK) {
         if (!counted) FUZZ_CHECK(len < dstSize && dst[len] == 0);
+        FUZZ_CHECK(len == fullLen && std::memcmp(dst.get(), full.data(), size_t(len) * sizeof(unichar)) == 0);
     } else {
         FUZZ_CHECK(stop >= src.data() && stop <= src.data() + n);
+        std::vector<unichar> rest(stop, src.data() + n + 1), restOut;
+        Normalize(rest, form, restOut);
+        std::vector<unichar> joined(dst.get(), dst.get() + len);
+        joined.insert(joined.end(), restOut.begin(), restOut.end());
+        FUZZ_CHECK(joined == full);
     }
+}
+
+// The counted calls on the text placed against an unreadable page give the same results.
+void AtPageEnd(const std::vector<unichar>& src, int32_t form, const std::vector<unichar>& expected) {
+    static fuzz::PageEnd page(4096);
+    const int32_t n = int32_t(src.size() - 1);
+    const unichar* at = static_cast<const unichar*>(page.Place(src.data(), size_t(n) * sizeof(unichar)));
+    std::vector<unichar> out(size_t(n) * 18 + 2);
+    int32_t len = -1;
+    const unichar* stop = nullptr;
+    FUZZ_CHECK(unictfrm_DataNormalize(out.data(), int32_t(out.size()), at, n, &len, &stop, form) == ORV_OK);
+    FUZZ_CHECK(len == int32_t(expected.size() - 1) &&
+               std::memcmp(out.data(), expected.data(), size_t(len) * sizeof(unichar)) == 0);
+    FUZZ_CHECK(unictfrm_IsFormCData(at, n) == unictfrm_IsFormC(src.data()));
 }
 
 }  // namespace
@@ -76,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<unichar> once, twice, viaD;
     Normalize(src, form, once);
+    AtPageEnd(src, form, once);
     Normalize(once, form, twice);
     if (form == UNICTFRM_NFD || form == UNICTFRM_NFKD) FUZZ_CHECK(once == twice);
     // Composition works on the decomposed text, so composing the decomposed form is the same.

@@ -1,11 +1,70 @@
 // Fuzzes the UTF-8 and UTF-32 transforms: decoding arbitrary bytes and values into destinations of
-// random size, and the round trip UTF-16 -> UTF-8/UTF-32 -> UTF-16, which must give the text back.
+// random size, and the round trip UTF-16 -> UTF-8/UTF-32 -> UTF-16, which must give the text back;
+// the vector kernels of the UTF-8 fast parts against their portable twins, on text at a page end.
 #include <cstring>
 #include <memory>
 
+#include "conv/kernels/utf8_kernels.h"
 #include "fuzz_common.h"
 
 namespace {
+
+using EncodeFastFn = orv::Utf8Progress (*)(const unichar*, uint8_t*, int32_t);
+using DecodeFastFn = orv::Utf8Progress (*)(const uint8_t*, int32_t, unichar*, int32_t, bool*);
+
+struct FastParts {
+    uint32_t feature;
+    EncodeFastFn encode;  // null: the level has no encoder kernel of its own
+    DecodeFastFn decode;
+};
+
+// The kernels this processor runs.
+std::vector<FastParts> Kernels() {
+    std::vector<FastParts> out;
+#if ORV_X86_KERNELS
+    const uint32_t f = orv::CpuFeaturesDetected();
+    if (f & orv::kCpuSse2) out.push_back({orv::kCpuSse2, &orv::Utf8EncodeFast_Sse2, &orv::Utf8DecodeFast_Sse2});
+    if (f & orv::kCpuSsse3) out.push_back({orv::kCpuSsse3, nullptr, &orv::Utf8DecodeFast_Ssse3});
+#endif
+    return out;
+}
+
+// Same progress, same flag and same output as the twin, for text that ends at the guard page.
+void KernelsMatchTwins(FuzzedDataProvider& in) {
+    static const std::vector<FastParts> kernels = Kernels();
+    static fuzz::PageEnd page(4096);
+    if (in.ConsumeBool()) {
+        const std::vector<unichar> src = fuzz::Units(in, 300);
+        const auto* s = page.Place(src);
+        const int32_t room = in.ConsumeIntegralInRange<int32_t>(0, int32_t(3 * src.size() + 8));
+        std::vector<uint8_t> want(size_t(room) + 1), got(size_t(room) + 1);
+        const orv::Utf8Progress w = orv::Utf8EncodeFast_Portable(s, want.data(), room);
+        FUZZ_CHECK(w.written <= room && w.read < int32_t(src.size()));
+        for (const FastParts& k : kernels) {
+            if (!k.encode) continue;
+            const orv::Utf8Progress g = k.encode(s, got.data(), room);
+            FUZZ_CHECK(g.read == w.read && g.written == w.written);
+            FUZZ_CHECK(std::memcmp(want.data(), got.data(), size_t(w.written)) == 0);
+        }
+    } else {
+        const std::vector<uint8_t> src = fuzz::Bytes(in, 600);
+        // Terminated, or counted with the budget's last byte at the guard.
+        const bool counted = in.ConsumeBool();
+        const int32_t avail = counted ? in.ConsumeIntegralInRange<int32_t>(0, int32_t(src.size() - 1)) : INT32_MAX;
+        const auto* s = static_cast<const uint8_t*>(page.Place(src.data(), counted ? size_t(avail) : src.size()));
+        const int32_t room = in.ConsumeIntegralInRange<int32_t>(0, int32_t(src.size() + 20));
+        std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
+        bool wantOverlong = false;
+        const orv::Utf8Progress w = orv::Utf8DecodeFast_Portable(s, avail, want.data(), room, &wantOverlong);
+        FUZZ_CHECK(w.written <= room && w.read < int32_t(src.size()) && w.read <= avail);
+        for (const FastParts& k : kernels) {
+            bool gotOverlong = false;
+            const orv::Utf8Progress g = k.decode(s, avail, got.data(), room, &gotOverlong);
+            FUZZ_CHECK(g.read == w.read && g.written == w.written && gotOverlong == wantOverlong);
+            FUZZ_CHECK(std::memcmp(want.data(), got.data(), size_t(w.written) * sizeof(unichar)) == 0);
+        }
+    }
+}
 
 void DecodeUtf8(FuzzedDataProvider& in) {
     std::vector<uint8_t> src = fuzz::Bytes(in, 128);
@@ -115,10 +174,11 @@ void DecodeUtf32(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: DecodeUtf8(in); break;
         case 1: RoundTripUtf8(in); break;
         case 2: RoundTripUtf32(in); break;
+        case 3: KernelsMatchTwins(in); break;
         default: DecodeUtf32(in); break;
     }
     return 0;

@@ -218,6 +218,13 @@ inline bool ConvStopsAtUnconvertible(const UniconvHandle* handle) {
     return (handle->properties & kPropStopAtUnconvertible) != 0;
 }
 
+// An unconvertible character: status says so from now on; true when the conversion stops at it
+// (with ConvStopResult), false when it is substituted.
+inline bool Unconvertible(int32_t& status, bool stop) {
+    status = ORV_E_CONV_SUBSTITUTED;
+    return stop;
+}
+
 // dstSize below 1: nothing written.
 template <class S>
 inline int32_t ConvNoRoom(const S* src, const S** srcStop, int32_t* written) {
@@ -250,6 +257,25 @@ inline int32_t ConvFinish(D* dst, int32_t count, const S* at, const S** srcStop,
     *written = count + 1;
     *srcStop = at;
     return result;
+}
+
+// The one setup and ending of a table-driven engine over 16-bit segments, around its loop:
+// body(view, limit, stop, count, status, p) converts from p = src with count 0 and status 1,
+// leaves count and p where it ends and returns the result; the output then gets its terminator,
+// written its count and srcStop p. When ConvBegin says not to go on, its result, body not run.
+template <class D, class S, class Body>
+inline int32_t ConvLoop(UniconvHandle* handle, int32_t toS, D* dst, int32_t dstSize, const S* src,
+                        const S** srcStop, int32_t* written, Body&& body) {
+    TableView view;
+    int32_t limit;
+    bool stop;
+    if (int32_t r = ConvBegin(handle, toS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
+        return r;
+    int32_t count = 0;
+    int32_t status = ORV_OK;
+    const S* p = src;
+    int32_t result = body(view, limit, stop, count, status, p);
+    return ConvFinish(dst, count, p, srcStop, written, result);
 }
 
 // UTF-16 decoding step: the character at p (a code point) and its length in units. A high

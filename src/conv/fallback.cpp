@@ -1,20 +1,40 @@
 // Fallback conversion: UTF-16 to ASCII (or Latin-1) with readable approximations from the
 // fallback table; needs no handle and no file.
-#include <emmintrin.h>
-
 #include "conv/fallback_table.h"
+#include "conv/kernels/fallback_kernels.h"
 #include "frame/frame.h"
+
+namespace orv {
+
+uint32_t FallbackPlainRun_Portable(const unichar* src, uint32_t units, uint8_t* dst, uint32_t room,
+                                   bool latin1) {
+    const uint32_t most = units < room ? units : room;
+    const uint32_t limit = latin1 ? 0xFF : 0x7F;
+    uint32_t i = 0;
+    for (; i < most && src[i] <= limit; ++i) dst[i] = uint8_t(src[i]);
+    return i;
+}
+
+}  // namespace orv
 
 namespace {
 
 using orv::FallbackRow;
 
-// Variants 1..4 as indexes 0..3, from the low three flag bits.
-// True when no unit of v has a bit of mask (SSE2 has no ptest).
-inline bool NoBitOf(__m128i v, __m128i mask) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), _mm_setzero_si128())) == 0xFFFF;
+using PlainRunFn = uint32_t (*)(const unichar*, uint32_t, uint8_t*, uint32_t, bool);
+
+// The plain-run copier for this processor, chosen on first use.
+PlainRunFn PlainRun() {
+    static const PlainRunFn fn = [] {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return &orv::FallbackPlainRun_Sse2;
+#endif
+        return &orv::FallbackPlainRun_Portable;
+    }();
+    return fn;
 }
 
+// Variants 1..4 as indexes 0..3, from the low three flag bits.
 inline int VariantOf(uint32_t flags) {
     if ((flags & 6) == 6) return 3;
     if (flags & 2) return 2;
@@ -37,25 +57,18 @@ ORV_API int32_t uniflbak_DataConvert(uint8_t* dst, int32_t dstSize, const unicha
     const uint32_t room = uint32_t(dstSize);
     const int variant = VariantOf(flags);
     const bool latin1 = (flags & 1) != 0;
+    const PlainRunFn plainRun = PlainRun();
     uint32_t o = 0;
     uint32_t i = 0;
     while (i < srcUnits) {
-        // ASCII (with bit 0: Latin-1) eight units at a time, as long as the room lasts.
-        const __m128i top = _mm_set1_epi16(int16_t(latin1 ? 0xFF00 : 0xFF80));
-        while (srcUnits - i >= 8 && room - o >= 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            if (!NoBitOf(v, top)) break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(v, v));
-            i += 8;
-            o += 8;
-        }
+        // ASCII (with bit 0: Latin-1) stands for itself, as long as the room lasts.
+        const uint32_t plain = plainRun(src + i, srcUnits - i, dst + o, room - o, latin1);
+        i += plain;
+        o += plain;
         if (i == srcUnits) break;
         if (o == room) return ORV_E_FALLBACK_TOO_SMALL;
+        // Past the run: a unit that needs the table.
         const uint32_t u = src[i++];
-        if (u <= 0x7F || (u <= 0xFF && latin1)) {
-            dst[o++] = uint8_t(u);
-            continue;
-        }
         const FallbackRow* row = (u >= 0xD800 && u <= 0xDBFF) ? nullptr : RowOf(u >> 8);
         const uint32_t low = u & 0xFF;
         if (!row || low < row->first || low > row->last) {

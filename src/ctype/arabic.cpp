@@ -68,15 +68,21 @@ inline unichar PositionalForm(unichar u, uint8_t prev, uint8_t next) {
     if (row < 0) return u;
     int form = ((prev == 2 || prev == 3 || prev == 4) ? 1 : 0) + ((next == 1 || next == 3 || next == 4) ? 2 : 0);
     unichar f = kArabicForms[row][form];
+    // a letter that joins only the one before it, between two joining letters, is final: without
+    // a medial form the medial position falls back to the final one, the initial to the isolated
+    if (!f && form == 3) f = kArabicForms[row][1];
     if (!f) f = kArabicForms[row][0];
     return f ? f : u;
 }
 
-// Entry of a presentation form, or null for units outside U+FB50..U+FBE9 and U+FE70..U+FEFC.
+// Entry of a presentation form, or null for units outside U+FB50..U+FBE9, U+FBFC..U+FBFF and
+// U+FE70..U+FEFC and for the code points there without base characters (they stay as they are).
 inline const ArabicBase* BaseOf(unichar u) {
-    if (u >= 0xFB50 && u <= 0xFBE9) return &kArabicBases[u - 0xFB50];
-    if (u >= 0xFE70 && u <= 0xFEFC) return &kArabicBases[154 + (u - 0xFE70)];
-    return nullptr;
+    const ArabicBase* b = nullptr;
+    if (u >= 0xFB50 && u <= 0xFBE9) b = &kArabicBases[u - 0xFB50];
+    else if (u >= 0xFBFC && u <= 0xFBFF) b = &kArabicBases[154 + (u - 0xFBFC)];
+    else if (u >= 0xFE70 && u <= 0xFEFC) b = &kArabicBases[158 + (u - 0xFE70)];
+    return b && b->count ? b : nullptr;
 }
 
 inline uint8_t PositionOf(unichar u) {

@@ -20,7 +20,7 @@ struct ArabicBase {
     uint8_t chars[2];
 };
 
-// Entries for U+FB50..U+FBE9 (154), then U+FE70..U+FEFC (141).
-extern const ArabicBase kArabicBases[295];
+// Entries for U+FB50..U+FBE9 (154), U+FBFC..U+FBFF (4), then U+FE70..U+FEFC (141).
+extern const ArabicBase kArabicBases[299];
 
 }  // namespace orv

@@ -53,15 +53,9 @@ void MapString(unichar* s) {
     }
 }
 
-inline unichar FoldASCII(unichar c) {
-    if (c == 0x3000) return 0x0020;
-    if (c >= 0xFF01 && c <= 0xFF5E) return unichar(c - 0xFEE0);
-    return c;
-}
-
 inline unichar FoldCZone(unichar c) {
     if (c < 0x3000) return c;
-    c = FoldASCII(c);
+    c = FoldFullWidth(c);
     if (c >= 0xFF60 && c <= 0xFFEE) {
         unichar f = kCZoneFold[c - 0xFF60];
         if (f) return f;
@@ -86,9 +80,9 @@ ORV_API int32_t unictfrm_UTF16IsUpper(const unichar* p) { return CaseKindOfChar(
 ORV_API int32_t unictfrm_UTF16IsLower(const unichar* p) { return CaseKindOfChar(p) == kCaseLower ? 1 : 0; }
 ORV_API int32_t unictfrm_UTF16IsTitle(const unichar* p) { return CaseKindOfChar(p) == kCaseTitle ? 1 : 0; }
 
-ORV_API unichar unictfrm_FoldASCII(unichar c) { return FoldASCII(c); }
+ORV_API unichar unictfrm_FoldASCII(unichar c) { return FoldFullWidth(c); }
 ORV_API void unictfrm_StrFoldASCII(unichar* s) {
-    for (; *s; ++s) *s = FoldASCII(*s);
+    for (; *s; ++s) *s = FoldFullWidth(*s);
 }
 ORV_API unichar unictfrm_FoldCZone(unichar c) { return FoldCZone(c); }
 ORV_API void unictfrm_StrFoldCZone(unichar* s) {

@@ -157,6 +157,14 @@ extern const int32_t kCaseSuppLast;
 extern const SuppCaseRow* const kCaseSuppIndex[];  // kCaseSuppLast - kCaseSuppFirst + 1 entries
 extern const unichar kCZoneFold[143];               // U+FF60..U+FFEE, 0 where there is no fold
 
+// The ASCII character of a full-width form (U+FF01..U+FF5E) and of the ideographic space; any
+// other unit is itself.
+inline unichar FoldFullWidth(unichar c) {
+    if (c == 0x3000) return 0x0020;
+    if (c >= 0xFF01 && c <= 0xFF5E) return unichar(c - 0xFEE0);
+    return c;
+}
+
 inline unichar CaseToUpper(unichar c) {
     const CaseRow* r = kCaseBmpIndex[c >> 8];
     int low = c & 0xFF;

@@ -119,8 +119,8 @@ inline uint16_t DecompOfPair(const NormDecompTable& t, unsigned high, unsigned l
     return 0;
 }
 
-// The primary composite of first + second from the pair table, else 0.
-inline unichar PairComposite(unichar first, unichar second) {
+// The primary composite of first + second from the pair table, else 0 (Hangul not included).
+inline unichar unictfrm_ComposePair(unichar first, unichar second) {
     uint8_t p = kNormPairPageOf[first >> 8];
     if (!p) return 0;
     const NormPairPage& pg = kNormPairPages[p - 1];

@@ -3,10 +3,8 @@
 #include "ctype/normalize.h"
 
 #include <string.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "ctype/kernels/norm_span.h"
 #include "ctype/norm_tables.h"
 
 namespace orv {
@@ -16,42 +14,54 @@ namespace {
 inline bool IsHigh(unichar u) { return (u & 0xFC00u) == 0xD800u; }
 inline bool IsLow(unichar u) { return (u & 0xFC00u) == 0xDC00u; }
 
+// Where the decomposition of the character at src (a pair when a low surrogate follows inside
+// the source) lies: its units from offset in the pool of table, 0 when the character stays as it
+// is; taken is the number of source units of the character. Hangul syllables are left to the
+// caller.
+struct Decomposition {
+    const NormDecompTable* table;
+    uint16_t offset;
+    int32_t taken;
+};
+
+inline Decomposition LookUp(const unichar* src, const unichar* end, bool compat) {
+    const unichar u = src[0];
+    if (IsHigh(u) && src + 1 < end && IsLow(src[1])) {
+        const unsigned hi = u & 0x3FFu, lo = src[1] & 0x3FFu;
+        if (compat) {
+            if (uint16_t off = DecompOfPair(kNormCompat, hi, lo)) return {&kNormCompat, off, 2};
+        }
+        return {&kNormCanonical, DecompOfPair(kNormCanonical, hi, lo), 2};
+    }
+    // the quick-copy byte tells which tables have an entry
+    const uint8_t q = NormQuickByte(u);
+    if (compat && (q & kQuickHasCompat)) return {&kNormCompat, DecompOfUnit(kNormCompat, u), 1};
+    if (q & kQuickHasCanonical) return {&kNormCanonical, DecompOfUnit(kNormCanonical, u), 1};
+    return {&kNormCanonical, 0, 1};
+}
+
 // Writes the decomposition of the character at src into out; returns the source units taken.
 int32_t Decompose(const unichar* src, const unichar* end, unichar out[19], bool compat) {
-    unichar u = src[0];
+    const unichar u = src[0];
     if (u == 0) {
         out[0] = 0;
         return 1;
     }
-    const NormDecompTable* t = &kNormCanonical;
-    uint16_t off = 0;
-    int32_t taken = 1;
-    if (IsHigh(u) && src + 1 < end && IsLow(src[1])) {
-        taken = 2;
-        if (compat && (off = DecompOfPair(kNormCompat, u & 0x3FFu, src[1] & 0x3FFu)) != 0) t = &kNormCompat;
-        if (!off) off = DecompOfPair(kNormCanonical, u & 0x3FFu, src[1] & 0x3FFu);
-        if (!off) {
-            out[0] = u;
-            out[1] = src[1];
-            out[2] = 0;
-            return 2;
-        }
-    } else if (IsHangulSyllable(u)) {
+    if (IsHangulSyllable(u)) {
         unictfrm_DecomposeHangul(u, out);
         return 1;
-    } else {
-        if (compat && (off = DecompOfUnit(kNormCompat, u)) != 0) t = &kNormCompat;
-        if (!off) off = DecompOfUnit(kNormCanonical, u);
-        if (!off) {
-            out[0] = u;
-            out[1] = 0;
-            return 1;
-        }
     }
-    const unichar* d = t->pool + off;
+    const Decomposition d = LookUp(src, end, compat);
+    if (!d.offset) {
+        out[0] = u;
+        if (d.taken == 2) out[1] = src[1];
+        out[d.taken] = 0;
+        return d.taken;
+    }
+    const unichar* units = d.table->pool + d.offset;
     int32_t n = 0;
-    while ((out[n] = d[n]) != 0) ++n;
-    return taken;
+    while ((out[n] = units[n]) != 0) ++n;
+    return d.taken;
 }
 
 // Composes the marks after the starter at out[starter] into it. Returns the new length and sets
@@ -73,7 +83,7 @@ int32_t ComposeAfter(unichar* out, int32_t starter, int32_t len, uint8_t* lastCl
             continue;
         }
         uint8_t k = CccOfUnit(u);
-        unichar comp = PairComposite(st, u);
+        unichar comp = unictfrm_ComposePair(st, u);
         if (comp && (last < k || last == 0)) {
             st = comp;
         } else {
@@ -96,10 +106,14 @@ struct Output {
     uint8_t lastClass;
 };
 
-// Places one character (1 or 2 units) of class k; false when it does not fit.
-inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool compose) {
-    if (o.len + n > o.size) return false;
+// What placing a character did.
+enum class Placed { kNoRoom, kComposed, kAppended };
+
+// Places one character (1 or 2 units) of class k. A starter first composes what it can, so that
+// it needs room only when it stays a unit of its own.
+inline Placed Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool compose) {
     if (k != 0) {
+        if (o.len + n > o.size) return Placed::kNoRoom;
         int32_t pos = o.len;
         if (o.lastClass > k) {
             // canonical ordering: pass back over the characters of a higher class
@@ -123,27 +137,28 @@ inline bool Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool co
         o.dst[pos] = c0;
         if (n == 2) o.dst[pos + 1] = c1;
         o.len += n;
-        return true;
+        return Placed::kAppended;
     }
     if (compose && o.len > 0) {
         if (o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
         // a starter composes with the last one when nothing is left between them
         if (o.lastClass == 0 && n == 1 && o.starter == o.len - 1) {
             unichar last = o.dst[o.len - 1];
-            unichar comp = PairComposite(last, c0);
+            unichar comp = unictfrm_ComposePair(last, c0);
             if (!comp) comp = unictfrm_ComposeHangul(last, c0);
             if (comp) {
                 o.dst[o.len - 1] = comp;
-                return true;
+                return Placed::kComposed;
             }
         }
     }
+    if (o.len + n > o.size) return Placed::kNoRoom;
     o.starter = o.len;
     o.dst[o.len] = c0;
     if (n == 2) o.dst[o.len + 1] = c1;
     o.len += n;
     o.lastClass = 0;
-    return true;
+    return Placed::kAppended;
 }
 
 template <int kShift>
@@ -152,41 +167,66 @@ inline uint8_t QuickOf(unichar u) {
     return (NormQuickByte(u) >> kShift) & mask;
 }
 
+NormSpanFn PickSpan() {
+#if ORV_X86_KERNELS
+    if (CpuHas(kCpuSse2)) return NormSpanSse2;
+#endif
+#if ORV_NEON_KERNELS
+    if (CpuHas(kCpuNeon)) return NormSpanNeon;
+#endif
+    return NormSpanPortable;
+}
+
+// Chosen on first use, so that no order of static initialisation matters.
+NormSpanFn Span() {
+    static const NormSpanFn span = PickSpan();
+    return span;
+}
+
+// The ranges of units that the blocks of eight copy: 1..below-1 and the form's second run, which
+// copy whatever stands around them; composing, the Hangul syllables and the longest run of the
+// precomposed Latin letters of U+1E00..U+1EFF (Vietnamese among them) that the table copies.
+// The last two may be composites a mark after them composes with: the table's look at the unit
+// after the blocks still decides those.
+template <int kShift>
+NormUnitRanges CopyRanges(int32_t form, bool compose) {
+    const unichar below = kNormQuickBelow[form];
+    const unichar* run = kNormQuickRun[form];
+    const unichar low = unichar(below - 2), second = unichar(run[1] - run[0] - 1);
+    NormUnitRanges r{{1, run[0], 1, 1}, {low, second, low, low}};
+    if (compose) {
+        r.first[2] = kHangulSBase;
+        r.span[2] = kHangulSCount - 1;
+        unichar best = 0, bestLength = 0;
+        for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
+            if (u < 0x1F00 && QuickOf<kShift>(u) != 0) continue;
+            if (u - start > bestLength) {
+                best = start;
+                bestLength = unichar(u - start);
+            }
+            start = unichar(u + 1);
+        }
+        if (bestLength > 0) {
+            r.first[3] = best;
+            r.span[3] = unichar(bestLength - 1);
+        }
+    }
+    return r;
+}
+
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied.
 template <int kShift, bool kCompose>
-int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, unichar below,
-                const unichar* run) {
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges) {
     const int32_t limit = n - i < room ? n : i + room;
     int32_t j = i;
-#if defined(__SSE2__)
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i top = _mm_set1_epi16(short(below - 2));
-    const __m128i runFirst = _mm_set1_epi16(short(run[0]));
-    const __m128i runSpan = _mm_set1_epi16(short(run[1] - run[0] - 1));
-    const __m128i hangulFirst = _mm_set1_epi16(short(kHangulSBase));
-    const __m128i hangulSpan = _mm_set1_epi16(short(kHangulSCount - 1));
-    const __m128i zero = _mm_setzero_si128();
-#endif
-    for (;;) {
-#if defined(__SSE2__)
-        // eight units at a time while all of them lie in 1..below-1 or in the form's second run
-        // (or, composing, are Hangul syllables)
-        while (j + 8 <= limit) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-            __m128i ok = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, one), top), zero),
-                                      _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, runFirst), runSpan), zero));
-            if constexpr (kCompose)
-                ok = _mm_or_si128(ok, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, hangulFirst), hangulSpan), zero));
-            if (_mm_movemask_epi8(ok) != 0xFFFF) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - i)), v);
-            j += 8;
-        }
-#endif
-        // then blocks of four through the table: all four are stored, and the first one that
-        // does not copy ends the run
-        int blocks = 0;
-        while (j + 4 <= limit) {
+    const NormSpanFn span = Span();
+    bool ended = false;  // a unit that does not copy was met
+    while (!ended && j + 4 <= limit) {
+        // blocks of eight by range, then up to four blocks of four through the table: all four are
+        // stored, and the first one that does not copy ends the run
+        j += span(src + j, limit - j, out + (j - i), ranges);
+        for (int blocks = 0; blocks < 4 && j + 4 <= limit; ++blocks) {
             const unichar u0 = src[j], u1 = src[j + 1], u2 = src[j + 2], u3 = src[j + 3];
             const unsigned m = unsigned(QuickOf<kShift>(u0) != 0) | unsigned(QuickOf<kShift>(u1) != 0) << 1 |
                                unsigned(QuickOf<kShift>(u2) != 0) << 2 | unsigned(QuickOf<kShift>(u3) != 0) << 3;
@@ -197,18 +237,16 @@ int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t 
             w[3] = u3;
             if (m != 15) {
                 j += __builtin_ctz(~m);
-                goto done;
+                ended = true;
+                break;
             }
             j += 4;
-            if (++blocks == 4) break;  // back to the blocks of eight
         }
-        if (j + 4 > limit) break;
     }
-    while (j < limit && QuickOf<kShift>(src[j]) != 0) {
+    while (!ended && j < limit && QuickOf<kShift>(src[j]) != 0) {
         out[j - i] = src[j];
         ++j;
     }
-done:
     // a composite ending in marks is kept whole only when the unit after it copies too, since a
     // following mark could reorder into it
     if constexpr (kCompose) {
@@ -217,57 +255,100 @@ done:
     return j;
 }
 
+// Whether src starts a leading and a vowel jamo (src may be end).
+inline bool StartsJamoSyllable(const unichar* src, const unichar* end) {
+    return src + 1 < end && unsigned(src[0] - kHangulLBase) < unsigned(kHangulLCount) &&
+           unsigned(src[1] - kHangulVBase) < unsigned(kHangulVCount);
+}
+
+// Room of the look-ahead that finds whether the rest of a text still fits once its marks compose.
+constexpr int32_t kSpillUnits = 128;
+
 template <int32_t kForm>
 int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32_t* outLength,
-             const unichar** srcStop) {
+             const unichar** srcStop, bool spill) {
     constexpr bool kCompat = kForm == kFormNFKC || kForm == kFormNFKD;
     constexpr bool kCompose = kForm == kFormNFC || kForm == kFormNFKC;
     constexpr int kShift = kForm == kFormNFD    ? kQuickShiftNFD
                            : kForm == kFormNFKD ? kQuickShiftNFKD
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
-    const unichar below = kNormQuickBelow[kForm];
-    const unichar* run = kNormQuickRun[kForm];
+    static const NormUnitRanges ranges = CopyRanges<kShift>(kForm, kCompose);
     Output o{dst, dstSize, 0, -1, 0};
+    // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
+    // rest of the source normalized on its own gives the rest of the result. Each starter that
+    // begins a source character and stays a unit of its own moves it.
+    int32_t stableOut = 0, stableSrc = 0;
     int32_t i = 0;
-    while (i < n) {
-        unichar u = src[i];
-        uint8_t q = NormQuickByte(u);
-        if (((q >> kShift) & (kCompose ? 3 : 1)) != 0) {
-            if (o.len >= o.size) break;
-            if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
-            int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, below, run);
-            if (j > i) {
-                o.len += j - i;
+    for (;;) {
+        bool full = false;
+        while (i < n) {
+            const unichar u = src[i];
+            if (kCompose && StartsJamoSyllable(src + i, src + n)) {
+                // conjoining jamo L V (T) straight into the syllable that composition makes of
+                // them, and the spaces and letters between such syllables copied as they stand (a
+                // syllable composes with nothing before it, and an L with nothing at all)
+                if (o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
+                do {
+                    if (o.len >= o.size) {
+                        stableOut = o.len;
+                        stableSrc = i;
+                        full = true;
+                        break;
+                    }
+                    stableOut = o.len;
+                    stableSrc = i;
+                    if (!StartsJamoSyllable(src + i, src + n)) {
+                        o.dst[o.len++] = src[i++];
+                        continue;
+                    }
+                    unichar syllable = unictfrm_ComposeHangul(src[i], src[i + 1]);
+                    i += 2;
+                    if (i < n) {
+                        if (const unichar lvt = unictfrm_ComposeHangul(syllable, src[i])) {
+                            syllable = lvt;
+                            ++i;
+                        }
+                    }
+                    o.dst[o.len++] = syllable;
+                } while (StartsJamoSyllable(src + i, src + n) ||
+                         (i < n && unichar(src[i] - 1) <= ranges.span[0] && StartsJamoSyllable(src + i + 1, src + n)));
+                if (full) break;
                 o.starter = o.len - 1;
                 o.lastClass = 0;
-                i = j;
                 continue;
             }
-        }
-        if (u == 0) {  // NUL decomposes to nothing
-            ++i;
-            continue;
-        }
-        const NormDecompTable* t = &kNormCanonical;
-        uint16_t off = 0;
-        int32_t taken = 1;
-        if (IsHigh(u) && i + 1 < n && IsLow(src[i + 1])) {
-            const unsigned hi = u & 0x3FFu, lo = src[i + 1] & 0x3FFu;
-            taken = 2;
-            if (kCompat && (off = DecompOfPair(kNormCompat, hi, lo)) != 0) t = &kNormCompat;
-            if (!off) off = DecompOfPair(kNormCanonical, hi, lo);
-            if (!off) {
-                if (!Put(o, u, src[i + 1], 2, CccOfPair(hi, lo), kCompose)) break;
-                i += 2;
+            if (QuickOf<kShift>(u) != 0) {
+                if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
+                if (o.len >= o.size) {
+                    // what is stored is final: the unit composes with nothing before it
+                    stableOut = o.len;
+                    stableSrc = i;
+                    full = true;
+                    break;
+                }
+                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges);
+                if (j > i) {
+                    o.len += j - i;
+                    o.starter = o.len - 1;
+                    o.lastClass = 0;
+                    stableOut = o.len - 1;
+                    stableSrc = j - 1;
+                    i = j;
+                    continue;
+                }
+            }
+            if (u == 0) {  // NUL decomposes to nothing
+                ++i;
                 continue;
             }
-        } else if (IsHangulSyllable(u)) {
-            if constexpr (!kCompose) {
+            if (!kCompose && IsHangulSyllable(u)) {
                 // a run of syllables, each into its jamo while the room allows (the helper
                 // writes a terminator after the jamo, hence 4)
                 const int32_t before = i;
                 while (i < n && IsHangulSyllable(src[i]) && o.size - o.len >= 4) {
+                    stableOut = o.len;
+                    stableSrc = i;
                     o.len += unictfrm_DecomposeHangul(src[i], o.dst + o.len);
                     ++i;
                 }
@@ -276,46 +357,79 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     o.lastClass = 0;
                 }
                 if (i == n || !IsHangulSyllable(src[i])) continue;
-                u = src[i];
             }
-            unichar jamo[4];
-            int m = unictfrm_DecomposeHangul(u, jamo);
-            bool ok = true;
-            for (int x = 0; x < m && ok; ++x) ok = Put(o, jamo[x], 0, 1, 0, kCompose);
-            if (!ok) break;
-            ++i;
-            continue;
-        } else {
-            if (kCompat && (q & kQuickHasCompat)) {
-                off = DecompOfUnit(kNormCompat, u);
-                t = &kNormCompat;
-            } else if (q & kQuickHasCanonical) {
-                off = DecompOfUnit(kNormCanonical, u);
+            // the characters of the decomposition, each with its class
+            unichar own[4];
+            uint8_t ownClasses[4] = {0, 0, 0, 0};
+            const unichar* d = own;
+            const uint8_t* k = ownClasses;
+            int32_t taken = 1;
+            if (IsHangulSyllable(src[i])) {
+                unictfrm_DecomposeHangul(src[i], own);
+            } else {
+                const Decomposition dec = LookUp(src + i, src + n, kCompat);
+                taken = dec.taken;
+                if (dec.offset) {
+                    d = dec.table->pool + dec.offset;
+                    k = dec.table->poolClasses + dec.offset;
+                } else if (taken == 2) {
+                    own[0] = src[i];
+                    own[1] = src[i + 1];
+                    own[2] = 0;
+                    ownClasses[0] = CccOfPair(src[i] & 0x3FFu, src[i + 1] & 0x3FFu);
+                } else {
+                    own[0] = src[i];
+                    own[1] = 0;
+                    ownClasses[0] = CccOfUnit(src[i]);
+                }
             }
-            if (!off) {
-                if (!Put(o, u, 0, 1, CccOfUnit(u), kCompose)) break;
-                ++i;
+            for (int32_t x = 0; d[x] != 0;) {
+                const int32_t w = IsHigh(d[x]) && IsLow(d[x + 1]) ? 2 : 1;
+                const Placed placed = Put(o, d[x], w == 2 ? d[x + 1] : 0, w, k[x], kCompose);
+                const bool startsCharacter = x == 0 && k[0] == 0;
+                if (placed == Placed::kNoRoom) {
+                    if (startsCharacter) {  // composed what it could: the output is final
+                        stableOut = o.len;
+                        stableSrc = i;
+                    }
+                    full = true;
+                    break;
+                }
+                if (startsCharacter && placed == Placed::kAppended) {
+                    stableOut = o.len - w;
+                    stableSrc = i;
+                }
+                x += w;
+            }
+            if (full) break;
+            i += taken;
+        }
+        if (!full) break;
+        if (kCompose && spill) {
+            // Marks may still compose with their starter and shrink the result: the rest from the
+            // last final point, normalized into a buffer of its own, tells whether it fits.
+            unichar scratch[kSpillUnits];
+            int32_t len = 0;
+            const unichar* stop = nullptr;
+            const int32_t rc = Core<kForm>(scratch, kSpillUnits, src + stableSrc, n - stableSrc, &len, &stop, false);
+            if (stableOut + len <= dstSize && (rc == ORV_OK || len > 0)) {
+                memcpy(dst + stableOut, scratch, size_t(len) * sizeof(unichar));
+                if (rc == ORV_OK) {
+                    *outLength = stableOut + len;
+                    *srcStop = src + n;
+                    return ORV_OK;
+                }
+                // the scratch's final part fits: go on from its end, where nothing composes back
+                o.len = stableOut + len;
+                o.starter = -1;
+                o.lastClass = 0;
+                stableOut = o.len;
+                stableSrc = i = int32_t(stop - src);
                 continue;
             }
         }
-        const unichar* d = t->pool + off;
-        const uint8_t* k = t->poolClasses + off;
-        bool ok = true;
-        for (int32_t x = 0; d[x] != 0 && ok;) {
-            if (IsHigh(d[x]) && IsLow(d[x + 1])) {
-                ok = Put(o, d[x], d[x + 1], 2, k[x], kCompose);
-                x += 2;
-            } else {
-                ok = Put(o, d[x], 0, 1, k[x], kCompose);
-                ++x;
-            }
-        }
-        if (!ok) break;
-        i += taken;
-    }
-    if (i < n) {
-        *outLength = o.len;
-        *srcStop = src + i;
+        *outLength = stableOut;
+        *srcStop = src + stableSrc;
         return ORV_E_BUFFER_TOO_SMALL;
     }
     if (kCompose && o.len >= 2 && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
@@ -334,40 +448,15 @@ int32_t unictfrm_DecomposeCompat(const unichar* src, const unichar* end, unichar
     return Decompose(src, end, out, true);
 }
 
-unichar unictfrm_ComposePair(unichar first, unichar second) { return PairComposite(first, second); }
-
-void unictfrm_ComposeTrailing(unichar* out, int32_t* length) {
-    int32_t len = *length;
-    int32_t p = len;
-    int32_t starter = -1;
-    while (p > 0) {
-        int32_t q = p - 1;
-        uint8_t cls;
-        if (IsLow(out[q]) && q > 0 && IsHigh(out[q - 1])) {
-            --q;
-            cls = CccOfPair(out[q] & 0x3FFu, out[q + 1] & 0x3FFu);
-        } else {
-            cls = CccOfUnit(out[q]);
-        }
-        if (cls == 0) {
-            starter = q;
-            break;
-        }
-        p = q;
-    }
-    uint8_t last = 0;
-    *length = ComposeAfter(out, starter, len, &last);
-}
-
 int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
                                int32_t* outLength, const unichar** srcStop, int32_t form) {
     *outLength = 0;
     const int32_t n = srcLength > 0 ? srcLength : 0;
     switch (form) {
-        case kFormNFC: return Core<kFormNFC>(dst, dstSize, src, n, outLength, srcStop);
-        case kFormNFD: return Core<kFormNFD>(dst, dstSize, src, n, outLength, srcStop);
-        case kFormNFKC: return Core<kFormNFKC>(dst, dstSize, src, n, outLength, srcStop);
-        default: return Core<kFormNFKD>(dst, dstSize, src, n, outLength, srcStop);
+        case kFormNFC: return Core<kFormNFC>(dst, dstSize, src, n, outLength, srcStop, true);
+        case kFormNFD: return Core<kFormNFD>(dst, dstSize, src, n, outLength, srcStop, false);
+        case kFormNFKC: return Core<kFormNFKC>(dst, dstSize, src, n, outLength, srcStop, true);
+        default: return Core<kFormNFKD>(dst, dstSize, src, n, outLength, srcStop, false);
     }
 }
 
@@ -382,16 +471,11 @@ ORV_API int32_t unictfrm_Normalize(unichar* dst, int32_t dstSize, const unichar*
         return ORV_E_BUFFER_TOO_SMALL;
     }
     if (form < kFormNFC || form > kFormNFKD) return ORV_E_BAD_VARIANT;
-    int32_t srcLength = int32_t(unistrlen(src));
-    int32_t rc = unictfrm_NormalizeCore(dst, dstSize, src, srcLength, outLength, srcStop, form);
-    if (*outLength < dstSize) {
-        dst[*outLength] = 0;
-        return rc;
-    }
-    // the result filled the buffer: no room for the terminator
-    dst[dstSize - 1] = 0;
-    *srcStop = src + srcLength;
-    return ORV_E_BUFFER_TOO_SMALL;
+    // the terminator's unit is kept free, so that a stop is where the stored result ends
+    const int32_t rc =
+        unictfrm_NormalizeCore(dst, dstSize - 1, src, int32_t(unistrlen(src)), outLength, srcStop, form);
+    dst[*outLength] = 0;
+    return rc;
 }
 
 ORV_API int32_t unictfrm_DataNormalize(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
@@ -434,40 +518,36 @@ inline bool FormCStep(const unichar* s, int32_t& i, int32_t end, int32_t length)
 
 }  // namespace
 
-ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // nothing in U+0000..U+02FF, U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
-    // blocks of eight such units are skipped
-    const __m128i top = _mm_set1_epi16(0x2FF);
-    const __m128i midFirst = _mm_set1_epi16(0x309B);
-    const __m128i midSpan = _mm_set1_epi16(short(0xD7FF - 0x309B));
-    const __m128i highFirst = _mm_set1_epi16(short(0xE000));
-    const __m128i highSpan = _mm_set1_epi16(short(0xF8FF - 0xE000));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
-    while (i + 8 <= length) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i clear = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero),
-                                     _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, midFirst), midSpan), zero));
-        clear = _mm_or_si128(clear, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, highFirst), highSpan), zero));
-        if (_mm_movemask_epi8(clear) == 0xFFFF) {
-            i += 8;
-            continue;
+namespace orv {
+
+int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        for (int k = 0; k < 8; ++k) {
+            const unichar u = src[j + k];
+            bool in = false;
+            for (int k = 0; k < kNormRanges; ++k) in = in || unichar(u - r.first[k]) <= r.span[k];
+            if (!in) return j;
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, surrogateMask), surrogate)) == 0) {
-            // no surrogate among the eight: look all of them up, one branch for the block
-            bool any = false;
-            for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);
-            if (any) return 0;
-            i += 8;
-            continue;
-        }
-        if (!FormCStep(s, i, i + 8, length)) return 0;
+        if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
-#endif
-    return FormCStep(s, i, length, length) ? 1 : 0;
+    return j;
+}
+
+}  // namespace orv
+
+ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
+    // nothing in U+0000..U+02FF, U+1E00..U+1EFF (Latin Extended Additional), U+309B..U+D7FF (CJK,
+    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over, the
+    // others looked up
+    static const NormUnitRanges clear{{0, 0x1E00, 0x309B, 0xE000}, {0x2FF, 0xFF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}};
+    const NormSpanFn span = Span();
+    int32_t i = 0;
+    while (i < length) {
+        i += span(s + i, length - i, nullptr, clear);
+        if (!FormCStep(s, i, i + 8 < length ? i + 8 : length, length)) return 0;
+    }
+    return 1;
 }
 
 ORV_API int32_t unictfrm_IsFormC(const unichar* s) { return unictfrm_IsFormCData(s, int32_t(unistrlen(s))); }

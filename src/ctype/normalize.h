@@ -1,5 +1,5 @@
-// Internal steps of normalization: decomposition of a source character, pair composition, the
-// composition of trailing marks and the core shared by both normalizing exports.
+// Internal steps of normalization: decomposition of a source character and the core shared by
+// both normalizing exports (pair composition is in norm_tables.h, Hangul in hangul.h).
 #pragma once
 
 #include <stdint.h>
@@ -17,13 +17,9 @@ inline constexpr int32_t kFormNFC = 1, kFormNFD = 2, kFormNFKC = 3, kFormNFKD = 
 int32_t unictfrm_DecomposeCanonical(const unichar* src, const unichar* end, unichar out[19]);
 int32_t unictfrm_DecomposeCompat(const unichar* src, const unichar* end, unichar out[19]);
 
-// The primary composite of first + second from the pair table, else 0 (Hangul not included).
-unichar unictfrm_ComposePair(unichar first, unichar second);
-
-// Composes the marks after the last starter of out[0..*length) into it; *length shrinks.
-void unictfrm_ComposeTrailing(unichar* out, int32_t* length);
-
-// The work of unictfrm_Normalize and unictfrm_DataNormalize; dstSize >= 1 and a valid form.
+// The work of unictfrm_Normalize and unictfrm_DataNormalize; dstSize >= 0 and a valid form. On
+// ORV_E_BUFFER_TOO_SMALL, *outLength units are the whole result of the source up to *srcStop,
+// and normalizing the source from there gives the rest of the result.
 int32_t unictfrm_NormalizeCore(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcLength,
                                int32_t* outLength, const unichar** srcStop, int32_t form);
 

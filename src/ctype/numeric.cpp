@@ -11,12 +11,6 @@ inline int32_t SuppNumericValue(uint32_t hi, uint32_t lo) {
     return NumericRowValue(kNumericSuppIndex[i], int32_t(lo));
 }
 
-inline unichar FoldWide(unichar c) {
-    if (c == 0x3000) return 0x0020;
-    if (c >= 0xFF01 && c <= 0xFF5E) return unichar(c - 0xFEE0);
-    return c;
-}
-
 // 0..15 for 0-9 and A-F, else -1.
 inline int32_t DigitOf(unichar c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -40,7 +34,9 @@ ORV_API int32_t unictfrm_UTF16ToIntValue(const unichar* p) {
 }
 
 ORV_API int32_t unictfrm_ToHexValue(unichar c) {
-    if (c >= 0xFF10 && c <= 0xFF5E) c = unichar(c - 0xFEE0);
+    // the full-width digits and letters count as their ASCII ones (the fold's other units give
+    // no digit either way)
+    c = FoldFullWidth(c);
     if (c > 0x60) c = CaseToUpper(c);
     return DigitOf(c);
 }
@@ -70,7 +66,7 @@ ORV_API int32_t unictfrm_StrToInt(uint32_t* out, const unichar* s, int32_t radix
     uint32_t v = 0;
     *out = 0;
     for (; *s; ++s) {
-        int32_t d = DigitOf(CaseToUpper(FoldWide(*s)));
+        int32_t d = DigitOf(CaseToUpper(FoldFullWidth(*s)));
         if (d < 0) return ORV_E_NOT_DIGIT;
         if (d >= radix) return ORV_E_DIGIT_TOO_BIG;
         v = v * uint32_t(radix) + uint32_t(d);  // wraps on overflow

@@ -1,16 +1,51 @@
 // UTF-16 counterparts of the standard string functions. They work on code units; only the two
 // scalar comparisons look at surrogates, to order strings by code point.
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "frame.h"
+#include "frame/kernels/unistr_kernels.h"
 
-// The aligned block loads may read past the terminator within the block (never past the page):
-// no sanitizer may take that for a fault, ThreadSanitizer included.
-#define ORV_NO_ASAN __attribute__((no_sanitize("address"))) __attribute__((no_sanitize("thread")))
+namespace orv {
+
+uint32_t StrLen_Portable(const unichar* s) {
+    uint32_t n = 0;
+    while (s[n] != 0) ++n;
+    return n;
+}
+
+uint32_t StrDiff_Portable(const unichar* s1, const unichar* s2) {
+    uint32_t i = 0;
+    while (s1[i] == s2[i] && s1[i] != 0) ++i;
+    return i;
+}
+
+}  // namespace orv
 
 namespace {
+
+using StrLenFn = uint32_t (*)(const unichar*);
+using StrDiffFn = uint32_t (*)(const unichar*, const unichar*);
+
+// The scans for this processor, chosen on first use.
+StrLenFn StrLen() {
+    static const StrLenFn fn = [] {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return &orv::StrLen_Sse2;
+#endif
+        return &orv::StrLen_Portable;
+    }();
+    return fn;
+}
+
+StrDiffFn StrDiff() {
+    static const StrDiffFn fn = [] {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return &orv::StrDiff_Sse2;
+#endif
+        return &orv::StrDiff_Portable;
+    }();
+    return fn;
+}
 
 // Remaps a unit so that plain comparison gives code point order: surrogates after U+FFFF.
 inline int32_t ScalarOrder(uint32_t u) {
@@ -59,23 +94,8 @@ ORV_API unichar* unistrncat(unichar* dst, const unichar* src, uint32_t n) {
     return dst;
 }
 
-// The vector loads may read past the terminator, never past the page that holds it.
-ORV_API ORV_NO_ASAN int32_t unistrcmp(const unichar* s1, const unichar* s2) {
-    uint32_t i = 0;
-    // Eight units at a time while both blocks are equal and hold no terminator. Loads stay
-    // within the 16-byte block of each string's current position only when aligned, so the
-    // vector step runs only while neither load can cross a page.
-    for (;;) {
-        uintptr_t a = reinterpret_cast<uintptr_t>(s1 + i), b = reinterpret_cast<uintptr_t>(s2 + i);
-        if (((a & 4095) > 4096 - 16) || ((b & 4095) > 4096 - 16)) break;
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + i));
-        __m128i bad = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(x, y), _mm_set1_epi16(-1)),
-                                   _mm_cmpeq_epi16(x, _mm_setzero_si128()));
-        if (_mm_movemask_epi8(bad) != 0) break;
-        i += 8;
-    }
-    i += FirstDifference(s1 + i, s2 + i, UINT32_MAX);
+ORV_API int32_t unistrcmp(const unichar* s1, const unichar* s2) {
+    const uint32_t i = StrDiff()(s1, s2);
     if (s1[i] == s2[i]) return 0;
     return Sign(s1[i], s2[i]);
 }
@@ -87,7 +107,7 @@ ORV_API int32_t unistrncmp(const unichar* s1, const unichar* s2, uint32_t n) {
 }
 
 ORV_API int32_t unistrcmpscalar(const unichar* s1, const unichar* s2) {
-    uint32_t i = FirstDifference(s1, s2, UINT32_MAX);
+    uint32_t i = StrDiff()(s1, s2);
     if (s1[i] == s2[i]) return 0;
     return ScalarOrder(s1[i]) > ScalarOrder(s2[i]) ? 1 : -1;
 }
@@ -155,23 +175,4 @@ ORV_API unichar* unistrstr(const unichar* haystack, const unichar* needle) {
     return nullptr;
 }
 
-ORV_API ORV_NO_ASAN uint32_t unistrlen(const unichar* s) {
-    const unichar* p = s;
-    // Step unit by unit to a 16-byte boundary, then scan aligned blocks (an aligned load never
-    // crosses a page, so reading past the terminator inside the block is safe).
-    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
-        if (*p == 0) return uint32_t(p - s);
-        ++p;
-    }
-    if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
-        const __m128i zero = _mm_setzero_si128();
-        for (;;) {
-            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-            int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
-            if (mask != 0) return uint32_t(p - s) + uint32_t(__builtin_ctz(mask) >> 1);
-            p += 8;
-        }
-    }
-    while (*p != 0) ++p;
-    return uint32_t(p - s);
-}
+ORV_API uint32_t unistrlen(const unichar* s) { return StrLen()(s); }

@@ -9,20 +9,38 @@ namespace orv {
 
 namespace {
 
-// kTerminated: the string ends at its zero unit rather than at `end` (which then lies beyond
-// it). Every look-ahead of the element step stops at a unit that matches nothing, and the zero
-// unit matches nothing, so the step never reads past the terminator.
+// kTerminated: a stream of terminated text, which starts without its end (null). It ends at its
+// zero unit; the one-unit step at a unit that is not zero reads no further than the unit after
+// it; and the real end is found when a full element step first needs it.
 template <bool kTerminated>
 inline bool AtEnd(const ElementStream* s, const unichar* p) {
     return kTerminated ? *p == 0 : p >= s->end;
 }
 
 template <bool kTerminated>
+inline const unichar* EndOf(ElementStream* s, const unichar* p) {
+    if (kTerminated && s->end == nullptr) {
+        const unichar* e = p;
+        while (*e != 0) ++e;
+        s->end = e;
+    }
+    return s->end;
+}
+
+// An end for the one-unit step at p, which is not at the end. In terminated text that is p + 2:
+// the unit after p is there (at worst the zero unit, which folds into nothing, so the step gives
+// what it gives at the real end), and p + 2 lies at most just past the zero unit.
+template <bool kTerminated>
+inline const unichar* StepEnd(const ElementStream* s, const unichar* p) {
+    return kTerminated ? p + 2 : s->end;
+}
+
+template <bool kTerminated = false>
 inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
                                 uint32_t* element) {
     if (s->head == s->count) {
         if (!AtEnd<kTerminated>(s, s->position) &&
-            FastElement(handle, s->position, s->end, element)) {
+            FastElement(handle, s->position, StepEnd<kTerminated>(s, s->position), element)) {
             *consumed = 1;
             return 1;
         }
@@ -33,7 +51,7 @@ inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, i
                 *consumed = 0;
                 return 0;
             }
-            p += unisort_NextElements(handle, p, s->end, s->queue, &n);
+            p += unisort_NextElements(handle, p, EndOf<kTerminated>(s, p), s->queue, &n);
         } while (n == 0);
         s->head = 0;
         s->count = n;
@@ -49,7 +67,7 @@ inline int32_t StreamNextInline(const UnisortHandle* handle, ElementStream* s, i
 
 int32_t unisort_StreamNext(const UnisortHandle* handle, ElementStream* s, int32_t* consumed,
                            uint32_t* element) {
-    return StreamNextInline<false>(handle, s, consumed, element);
+    return StreamNextInline(handle, s, consumed, element);
 }
 
 int32_t unisort_BothFrenchOrBase(const UnisortHandle* handle, uint32_t sv1, uint32_t sv2) {
@@ -64,33 +82,23 @@ int32_t unisort_IgnorableOrder(const UnisortHandle* handle, const unichar* s1, c
                                const unichar* s2, const unichar* end2, int32_t prefixMode) {
     int32_t k1 = 0, k2 = 0;
     bool later = (handle->collationFlags & kFlagLaterIgnorableHigher) != 0;
+    // Passes the characters with elements up to the next ignored character (left at s) or the
+    // end, counting steps in k and passed characters in c; the ignored character's units, or 0
+    // at the end.
+    auto toIgnored = [handle](const unichar*& s, const unichar* end, int32_t& k, int32_t& c) {
+        for (;;) {
+            int32_t count = 0;
+            int32_t units = unisort_CountElements(handle, s, end, &count);
+            ++k;
+            if (units == 0 || count == 0) return units;
+            ++c;
+            s += units;
+        }
+    };
     for (;;) {
         int32_t c1 = 0, c2 = 0;
-        int32_t n1 = 0, n2 = 0;  // units of the ignored character each string stopped at
-        for (;;) {
-            int32_t cnt = 0;
-            int32_t u = unisort_CountElements(handle, s1, end1, &cnt);
-            ++k1;
-            if (u == 0) break;
-            if (cnt == 0) {
-                n1 = u;
-                break;
-            }
-            ++c1;
-            s1 += u;
-        }
-        for (;;) {
-            int32_t cnt = 0;
-            int32_t u = unisort_CountElements(handle, s2, end2, &cnt);
-            ++k2;
-            if (u == 0) break;
-            if (cnt == 0) {
-                n2 = u;
-                break;
-            }
-            ++c2;
-            s2 += u;
-        }
+        int32_t n1 = toIgnored(s1, end1, k1, c1);
+        int32_t n2 = toIgnored(s2, end2, k2, c2);
         if (n1 == 0) return n2 != 0 ? -1 : 0;
         if (n2 == 0) return c1 < c2 ? 1 : (prefixMode ? 2 : 1);
         if (k1 > k2) return later ? 1 : -1;
@@ -121,6 +129,20 @@ inline void CompareLower(const UnisortHandle* h, LevelState& st, uint32_t w1, ui
 
 }  // namespace
 
+int32_t unisort_FrenchSecondaryOrder(const UnisortHandle* handle, const uint32_t* e1,
+                                     const uint32_t* e2, int32_t m) {
+    FrenchReading r1(handle->frenchAccents, e1, m), r2(handle->frenchAccents, e2, m);
+    for (int32_t i = 0; i < m; ++i) {
+        uint32_t v1 = r1.Next(), v2 = r2.Next();
+        if (v1 != v2) return v1 > v2 ? 1 : -1;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        uint32_t v1 = e1[i] & 0xFFE0u, v2 = e2[i] & 0xFFE0u;
+        if (v1 != v2) return v1 > v2 ? 1 : -1;
+    }
+    return 0;
+}
+
 void LevelState_Init(LevelState& st, const UnisortHandle* h) {
     st.secondaryOn = (h->weightMask & 0x1FE0u) != 0;
     st.tertiaryOn = (h->weightMask & 0x1Fu) != 0;
@@ -146,9 +168,39 @@ inline void Init(ElementStream& s, const unichar* p, const unichar* end) {
     s.head = s.count = 0;
 }
 
-template <bool kTerminated>
+template <bool kTerminated = false>
 inline bool Exhausted(const ElementStream& s) {
     return AtEnd<kTerminated>(&s, s.position) && s.head == s.count;
+}
+
+// How a step of the walk of two streams in step ends.
+enum class PairStep {
+    kPair,        // an element from each, in w1 and w2
+    kBothEnd,     // neither stream yields an element
+    kOnlyB,       // stream A yields none, B does
+    kAAfterEndB,  // B is exhausted, A yields an element
+    kAOnly,       // B has text left but yields no element (only ignored characters), A does
+};
+
+// Takes the next element from each stream, as far as they have one; a pair of elements advances
+// both positions.
+template <bool kTerminated = false>
+inline PairStep NextPair(const UnisortHandle* handle, ElementStream& a, ElementStream& b,
+                         uint32_t* w1, uint32_t* w2) {
+    int32_t c1 = 0, c2 = 0;
+    if (Exhausted<kTerminated>(a)) {
+        if (Exhausted<kTerminated>(b) || !StreamNextInline<kTerminated>(handle, &b, &c2, w2)) return PairStep::kBothEnd;
+        return PairStep::kOnlyB;
+    }
+    if (Exhausted<kTerminated>(b))
+        return StreamNextInline<kTerminated>(handle, &a, &c1, w1) ? PairStep::kAAfterEndB : PairStep::kBothEnd;
+    int32_t ra = StreamNextInline<kTerminated>(handle, &a, &c1, w1);
+    int32_t rb = StreamNextInline<kTerminated>(handle, &b, &c2, w2);
+    if (!ra) return rb ? PairStep::kOnlyB : PairStep::kBothEnd;
+    if (!rb) return PairStep::kAOnly;
+    a.position += c1;
+    b.position += c2;
+    return PairStep::kPair;
 }
 
 // Skips the common leading units, backed off to a point that no element step crosses: the unit
@@ -226,9 +278,6 @@ inline bool HanPair(const Stream& a, const Stream& b, uint32_t e1, uint32_t e2) 
            unichar(*b.position - 0x4E00u) <= 0x9FA5u - 0x4E00u;
 }
 
-// Beyond any string: the end of a terminated string, found at its zero unit.
-const unichar* const kFar = reinterpret_cast<const unichar*>(uintptr_t(INTPTR_MAX) & ~uintptr_t(15));
-
 // Position and end of one side, for the walk before any element step is queued.
 struct Span {
     const unichar* position;
@@ -268,15 +317,40 @@ inline int32_t TableRun(const UnisortHandle* handle, const uint32_t* table, Stre
     }
 }
 
+// All elements of the text from p to end; false when they do not fit in memory.
+bool AllElements(const UnisortHandle* h, const unichar* p, const unichar* end, ElementBuffer& out) {
+    while (p < end) {
+        if (!out.Reserve(kMaxElements)) return false;
+        int32_t n = 0;
+        p += unisort_NextElements(h, p, end, out.end(), &n);
+        out.Grow(n);
+    }
+    return true;
+}
+
+// A secondary difference under the French rule is decided over the whole strings, whose
+// elements are read again (as many on each side, with equal primaries). The order of the first
+// pair-by-pair walk, `pairwise`, stands only when memory for a long text runs out.
+[[gnu::noinline]] int32_t FrenchResult(const UnisortHandle* h, const unichar* s1,
+                                       const unichar* end1, const unichar* s2,
+                                       const unichar* end2, int32_t pairwise) {
+    ElementBuffer e1, e2;
+    if (!AllElements(h, s1, end1, e1) || !AllElements(h, s2, end2, e2) || e1.size() != e2.size())
+        return pairwise;
+    int32_t r = unisort_FrenchSecondaryOrder(h, e1.data(), e2.data(), e1.size());
+    return r != 0 ? r : pairwise;
+}
+
 // The walk with full element steps, from p1 and p2 on, with the level state so far; kept out
-// of line so that the common short walk needs no stream set-up.
+// of line so that the common short walk needs no stream set-up. Terminated strings come without
+// their ends (null), which are found where needed.
 template <bool kTerminated>
 [[gnu::noinline]] int32_t CompareRest(const UnisortHandle* handle, const unichar* s1,
-                                      int32_t length1, const unichar* s2, int32_t length2,
+                                      const unichar* end1, const unichar* s2, const unichar* end2,
                                       const unichar* p1, const unichar* p2, LevelState& st) {
     ElementStream a, b;
-    Init(a, p1, kTerminated ? kFar : s1 + length1);
-    Init(b, p2, kTerminated ? kFar : s2 + length2);
+    Init(a, p1, end1);
+    Init(b, p2, end2);
     const uint32_t* table = handle->fastTable;
     for (;;) {
         if (table != nullptr && a.head == a.count && b.head == b.count) {
@@ -286,8 +360,8 @@ template <bool kTerminated>
         while (a.head == a.count && b.head == b.count && !AtEnd<kTerminated>(&a, a.position) &&
                !AtEnd<kTerminated>(&b, b.position)) {
             uint32_t f1, f2;
-            if (!FastElement(handle, a.position, a.end, &f1) ||
-                !FastElement(handle, b.position, b.end, &f2))
+            if (!FastElement(handle, a.position, StepEnd<kTerminated>(&a, a.position), &f1) ||
+                !FastElement(handle, b.position, StepEnd<kTerminated>(&b, b.position), &f2))
                 break;
             if ((f1 ^ f2) >> 16) return (f1 >> 16) > (f2 >> 16) ? 1 : -1;
             if (f1 != f2) CompareLower(handle, st, f1, f2);
@@ -295,39 +369,30 @@ template <bool kTerminated>
             ++b.position;
         }
         uint32_t w1 = 0, w2 = 0;
-        int32_t c1 = 0, c2 = 0;
-        if (Exhausted<kTerminated>(a)) {
-            if (Exhausted<kTerminated>(b) || !StreamNextInline<kTerminated>(handle, &b, &c2, &w2))
-                break;
-            return -1;
-        }
-        if (Exhausted<kTerminated>(b)) {
-            if (StreamNextInline<kTerminated>(handle, &a, &c1, &w1)) return 1;
-            break;
-        }
-        int32_t ra = StreamNextInline<kTerminated>(handle, &a, &c1, &w1);
-        int32_t rb = StreamNextInline<kTerminated>(handle, &b, &c2, &w2);
-        if (!ra) {
-            if (rb) return -1;
-            break;
-        }
-        if (!rb) return 1;
+        PairStep step = NextPair<kTerminated>(handle, a, b, &w1, &w2);
+        if (step == PairStep::kBothEnd) break;
+        if (step == PairStep::kOnlyB) return -1;
+        if (step != PairStep::kPair) return 1;
         uint32_t q1 = w1 & 0xFFFF0000u, q2 = w2 & 0xFFFF0000u;
         if (q1 != q2) return q1 > q2 ? 1 : -1;
         CompareLower(handle, st, w1, w2);
-        a.position += c1;
-        b.position += c2;
     }
-    if (st.secondaryResult) return st.secondaryResult;
+    if (st.secondaryResult) {
+        if (st.french && handle->frenchAccents != nullptr)
+            return FrenchResult(handle, s1, EndOf<kTerminated>(&a, a.position), s2,
+                                EndOf<kTerminated>(&b, b.position),
+                                st.secondaryResult);
+        return st.secondaryResult;
+    }
     if (st.tertiaryResult) return st.tertiaryResult;
     if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
-    if (kTerminated) {
-        length1 = int32_t(unistrlen(s1));
-        length2 = int32_t(unistrlen(s2));
-    }
-    return unisort_IgnorableOrder(handle, s1, s1 + length1, s2, s2 + length2, 0);
+    return unisort_IgnorableOrder(handle, s1, EndOf<kTerminated>(&a, a.position), s2,
+                                  EndOf<kTerminated>(&b, b.position), 0);
 }
 
+// kTerminated: the strings end at their zero units, and the lengths are not known. The walk
+// over the handle's table needs no end (it stops at the zero unit, which has no table element),
+// and the full walk after it finds an end only where an element step needs one.
 template <bool kTerminated>
 int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
                 const unichar* s2, int32_t length2) {
@@ -336,13 +401,13 @@ int32_t Compare(const UnisortHandle* handle, const unichar* s1, int32_t length1,
     if (identical) return 0;  // equal at every level and in their ignored characters
     LevelState st;
     LevelState_Init(st, handle);
-    Span a{s1 + skip, kTerminated ? kFar : s1 + length1};
-    Span b{s2 + skip, kTerminated ? kFar : s2 + length2};
+    Span a{s1 + skip, kTerminated ? nullptr : s1 + length1};
+    Span b{s2 + skip, kTerminated ? nullptr : s2 + length2};
     if (handle->fastTable != nullptr) {
         int32_t r = TableRun<kTerminated>(handle, handle->fastTable, a, b, st);
         if (r != kUndecided) return r;
     }
-    return CompareRest<kTerminated>(handle, s1, length1, s2, length2, a.position, b.position, st);
+    return CompareRest<kTerminated>(handle, s1, a.end, s2, b.end, a.position, b.position, st);
 }
 
 }  // namespace
@@ -368,40 +433,29 @@ ORV_API int32_t unisort_DataPrefix(const UnisortHandle* handle, const unichar* d
     Init(b, prefix, prefix + prefixLength);
     LevelState st;
     LevelState_Init(st, handle);
-    bool noIgnorable = (handle->collationFlags & kFlagNoIgnorableOrder) != 0;
-    auto ignorableOk = [&]() {
-        int32_t r = unisort_IgnorableOrder(handle, data, data + dataLength, prefix,
-                                           prefix + prefixLength, 1);
-        return r == 0 || r == 2;
-    };
+    // The end of either walk: a prefix when the levels agree and the ignored characters of the
+    // prefix are those of the data, at the same places.
     auto endStep = [&]() -> int32_t {
         if (st.secondaryResult || st.tertiaryResult) return 0;
-        if (noIgnorable) return 1;
-        return ignorableOk() ? 1 : 0;
+        if (handle->collationFlags & kFlagNoIgnorableOrder) return 1;
+        int32_t r = unisort_IgnorableOrder(handle, data, data + dataLength, prefix,
+                                           prefix + prefixLength, 1);
+        return r == 0 || r == 2 ? 1 : 0;
     };
     for (;;) {
         uint32_t w1 = 0, w2 = 0;
-        int32_t c1 = 0, c2 = 0;
-        if (Exhausted<false>(a)) {
-            if (Exhausted<false>(b) || !StreamNextInline<false>(handle, &b, &c2, &w2)) return endStep();
-            return 0;
-        }
-        if (Exhausted<false>(b)) {
-            if (StreamNextInline<false>(handle, &a, &c1, &w1))
+        switch (NextPair(handle, a, b, &w1, &w2)) {
+            case PairStep::kBothEnd:
+            case PairStep::kAOnly:
+                return endStep();
+            case PairStep::kOnlyB:
+                return 0;
+            case PairStep::kAAfterEndB:  // the prefix is used up, and its levels agree
                 return (st.secondaryResult == 0 && st.tertiaryResult == 0) ? 1 : 0;
-            return endStep();
-        }
-        int32_t ra = StreamNextInline<false>(handle, &a, &c1, &w1);
-        int32_t rb = StreamNextInline<false>(handle, &b, &c2, &w2);
-        if (!ra) return rb ? 0 : endStep();
-        if (!rb) {
-            if (st.secondaryResult || st.tertiaryResult) return 0;
-            if (noIgnorable) return 1;
-            return ignorableOk() ? 1 : 0;
+            case PairStep::kPair:
+                break;
         }
         if ((w1 & 0xFFFF0000u) != (w2 & 0xFFFF0000u)) return 0;
         CompareLower(handle, st, w1, w2);
-        a.position += c1;
-        b.position += c2;
     }
 }

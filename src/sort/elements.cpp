@@ -97,9 +97,11 @@ int32_t Step(const UnisortHandle* h, const unichar* p, const unichar* end, uint3
         }
         uint32_t cp = consumed == 2 ? 0x10000u + ((uint32_t(u & 0x3FFu) << 10) | (p[1] & 0x3FFu))
                                     : u;
-        if (kWrite)
+        if (kWrite) {
+            // Masked and remapped like table weights, so that levels and case order agree.
             *count = unisort_ImplicitElements(cp, out);
-        else
+            for (int32_t i = 0; i < *count; ++i) out[i] = Finish(h, out[i]);
+        } else
             *count = cp == 0xFFFFu ? 1 : 2;
         return consumed;
     }
@@ -196,6 +198,9 @@ uint32_t unisort_NextWeight(const UnisortHandle* handle, const unichar* p, const
     // are left to make elements of their own.
     if (w == 0) return 0;
     if ((w >> 16) == 0 && c == 1 && NonSpacing(*p)) return w;
+    // An expanding character's elements come from its expansion, which has no room for a
+    // folded secondary: following marks make elements of their own.
+    if (TypeOf(w) == kTypeExpands) return w;
     if (TypeOf(w) == kTypeContracts) {
         const unichar* next = p + c;
         if (next >= end) return w & kNoTypeMask;
@@ -242,7 +247,7 @@ int32_t unisort_HangulElements(const UnisortHandle* handle, unichar syllable, ui
     int32_t count = 0;
     for (int i = 0; i < n; ++i) {
         uint32_t w = UnitWeight(handle->pageDirectory, jamo[i]);
-        if (w != 0) elements[count++] = w;
+        if (w != 0) elements[count++] = Finish(handle, w);
     }
     return count;
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "frame/frame.h"
 #include "sort/sort_tables.h"
 
 namespace orv {
@@ -149,70 +150,25 @@ ORV_API void unisort_ByteSwapHeader(uint8_t* header) {
     for (int off : kLongs) i18nswap_SwapOneLong(header + off);
 }
 
-ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* request,
-                                      const unichar* dirName, const unichar* fileName,
-                                      UnisortHandle** handle) {
-    *handle = nullptr;
-    if (collationId < 0 && collationId != -2) return ORV_E_BAD_COLLATION;
-    const UnisortHandle* record;
-    const unichar* file;
-    int32_t id;
-    if (fileName != nullptr) {
-        record = unisort_BuiltinCollation(-2);
-        file = fileName;
-        id = collationId;
-    } else {
-        record = unisort_BuiltinCollation(collationId);
-        if (record == nullptr) return ORV_E_BAD_COLLATION;
-        if (record->builtin) {
-            UnisortHandle* h =
-                static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
-            if (h == nullptr) return ORV_E_NO_MEMORY;
-            *h = *record;
-            unisort_FillFastTable(h, TableAfter(h));
-            *handle = h;
-            return ORV_OK;
-        }
-        file = unisort_CollationFileName(collationId);
-        id = record->collationId;
-    }
-    if (request == nullptr) return ORV_E_NULL_REQUEST;
-    unichar path[kPathUnits];
-    int32_t rc = i18nuni_BuildResourcePath(path, kPathUnits, request->storeType, kResourceSort,
-                                           file, dirName, nullptr);
-    if (rc != ORV_OK) return rc;
-    UnisortHandle* h =
-        static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
-    if (h == nullptr) return ORV_E_NO_MEMORY;
-    *h = *record;
-    h->collationId = id;
-    if (unisem_Lock(SrtCacheLock) != ORV_OK) {
-        unimem_Free(h);
-        return ORV_E_LOCK_FAILED;
-    }
+namespace {
+
+// Gives the handle its sort table from the SrtCache, loading the file on a miss, all under
+// SrtCacheLock. On failure everything made here is freed again; the handle stays the caller's.
+int32_t AttachTable(UnisortHandle* h, const unichar* path, const I18nRequest* request) {
+    LockGuard lock(SrtCacheLock);
+    if (!lock.ok()) return ORV_E_LOCK_FAILED;
     CacheEntry* entry = nullptr;
     if (HandleCache_Lookup(&SrtCache, path, request, &entry) == ORV_OK) {
         h->cacheEntry = entry;
-        if (unisort_BuildPageDirectory(h) != ORV_OK) {
-            unimem_Free(h);
-            unisem_Unlock(SrtCacheLock);
-            return ORV_E_NO_MEMORY;
-        }
+        if (unisort_BuildPageDirectory(h) != ORV_OK) return ORV_E_NO_MEMORY;
         entry->users += 1;
         entry->openCount += 1;
         HandleCache_Touch(&SrtCache, entry);
         h->attached = 1;
-        unisort_FillFastTable(h, TableAfter(h));
-        *handle = h;
-        unisem_Unlock(SrtCacheLock);
         return ORV_OK;
     }
-    rc = HandleCache_CreateEntry(path, request, &entry);
-    if (rc != ORV_OK) {
-        unimem_Free(h);
-        unisem_Unlock(SrtCacheLock);
-        return rc;
-    }
+    int32_t rc = HandleCache_CreateEntry(path, request, &entry);
+    if (rc != ORV_OK) return rc;
     SortTable* table = static_cast<SortTable*>(unimem_Alloc(sizeof(SortTable)));
     if (table == nullptr) {
         rc = ORV_E_NO_MEMORY;
@@ -228,15 +184,47 @@ ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* re
         if (table != nullptr) SortTable_Destroy(table);
         entry->object = nullptr;
         CacheEntry_Free(entry);
-        unimem_Free(h);
-        unisem_Unlock(SrtCacheLock);
+        h->cacheEntry = nullptr;
         return rc;
     }
     h->attached = 1;
     HandleCache_Insert(&SrtCache, entry);
+    return ORV_OK;
+}
+
+}  // namespace
+
+ORV_API int32_t unisort_HandleGetById(int32_t collationId, const I18nRequest* request,
+                                      const unichar* dirName, const unichar* fileName,
+                                      UnisortHandle** handle) {
+    *handle = nullptr;
+    if (collationId < 0 && collationId != -2) return ORV_E_BAD_COLLATION;
+    const UnisortHandle* record = unisort_BuiltinCollation(fileName != nullptr ? -2 : collationId);
+    if (record == nullptr) return ORV_E_BAD_COLLATION;
+    // A built-in collation needs no request, path or file.
+    unichar path[kPathUnits];
+    if (!record->builtin) {
+        const unichar* file = fileName != nullptr ? fileName : unisort_CollationFileName(collationId);
+        if (request == nullptr) return ORV_E_NULL_REQUEST;
+        int32_t rc = i18nuni_BuildResourcePath(path, kPathUnits, request->storeType,
+                                               kResourceSort, file, dirName, nullptr);
+        if (rc != ORV_OK) return rc;
+    }
+    // The handle is a copy of the record with its table of one-unit elements right after it.
+    UnisortHandle* h =
+        static_cast<UnisortHandle*>(unimem_Alloc(sizeof(UnisortHandle) + kFastTableBytes));
+    if (h == nullptr) return ORV_E_NO_MEMORY;
+    *h = *record;
+    if (!record->builtin) {
+        if (fileName != nullptr) h->collationId = collationId;
+        int32_t rc = AttachTable(h, path, request);
+        if (rc != ORV_OK) {
+            unimem_Free(h);
+            return rc;
+        }
+    }
     unisort_FillFastTable(h, TableAfter(h));
     *handle = h;
-    unisem_Unlock(SrtCacheLock);
     return ORV_OK;
 }
 
@@ -244,10 +232,10 @@ ORV_API int32_t unisort_HandleFree(UnisortHandle* handle) {
     if (handle == nullptr) return ORV_E_NULL_COLLATION;
     int32_t rc = ORV_OK;
     if (handle->cacheEntry != nullptr) {
-        if (unisem_Lock(SrtCacheLock) != ORV_OK) return ORV_E_LOCK_FAILED;
+        LockGuard lock(SrtCacheLock);
+        if (!lock.ok()) return ORV_E_LOCK_FAILED;
         if (handle->attached) rc = CacheEntry_Release(handle->cacheEntry);
         handle->cacheEntry->users -= 1;
-        unisem_Unlock(SrtCacheLock);
     }
     if (!handle->builtin) unisort_FreePageDirectory(handle);
     unimem_Free(handle);

@@ -8,37 +8,34 @@ namespace {
 
 constexpr int32_t kMaxRecords = 24;   // ignored characters recorded in a key
 constexpr uint32_t kSeparator = 3;    // between the elements and the ignored part
-constexpr int32_t kStackKey = 256;    // element key entries kept on the stack for a group key
 
 inline bool KeepsIgnorables(const UnisortHandle* h) {
     return (h->collationFlags & kFlagNoIgnorableOrder) == 0;
 }
 
-// Reverses the French accent runs of a secondary section in place.
-void ReorderFrench(const uint32_t* set, unichar* v, int32_t n) {
-    auto neutral = [](unichar x) { return x == 0x20 || x > 0xFF; };
-    auto accent = [&](unichar x) { return !neutral(x) && InAccentSet(set, x); };
-    auto reverse = [&](int32_t from, int32_t to) {
-        for (; from < to; ++from, --to) {
-            unichar t = v[from];
-            v[from] = v[to];
-            v[to] = t;
+// Walks the element steps of p..end: elements(e, n) for a step with elements (false stops the
+// walk, and then the result is false), ignored(step, unit) for one without, where step counts
+// the steps before it. A unit of one element is taken from the handle's table inline.
+template <class Elements, class Ignored>
+inline bool WalkSteps(const UnisortHandle* h, const unichar* p, const unichar* end,
+                      Elements&& elements, Ignored&& ignored) {
+    for (int32_t step = 0; p < end; ++step) {
+        uint32_t e[kMaxElements];
+        int32_t n = 0;
+        if (FastElement(h, p, end, e)) {
+            n = 1;
+            ++p;
+        } else {
+            const unichar* at = p;
+            p += unisort_NextElements(h, p, end, e, &n);
+            if (n == 0) {
+                ignored(step, *at);
+                continue;
+            }
         }
-    };
-    int32_t f = 0;
-    while (f < n && neutral(v[f])) ++f;
-    if (f == n) return;
-    int32_t start = accent(v[f]) ? 0 : -1;
-    for (int32_t j = f; j < n; ++j) {
-        if (neutral(v[j])) continue;
-        if (!accent(v[j])) {
-            if (start >= 0) reverse(start, j - 1);
-            start = -1;
-        } else if (start < 0) {
-            start = j;
-        }
+        if (!elements(e, n)) return false;
     }
-    if (start >= 0) reverse(start, n - 1);
+    return true;
 }
 
 }  // namespace
@@ -66,27 +63,23 @@ ORV_API int32_t unisort_SortkeySize(const UnisortHandle* handle, const unichar* 
 ORV_API int32_t unisort_SortkeyConstruct(const UnisortHandle* handle, const unichar* str,
                                          uint32_t* key, int32_t capacity, int32_t* length) {
     *length = 0;
-    const unichar* p = str;
-    const unichar* end = str + unistrlen(str);
     bool keep = KeepsIgnorables(handle);
     uint32_t records[kMaxRecords];
-    int32_t kept = 0, steps = 0, pos = 0;
-    while (p < end) {
-        uint32_t e[kMaxElements];
-        int32_t n = 0;
-        const unichar* at = p;
-        p += unisort_NextElements(handle, p, end, e, &n);
-        if (n > 0) {
+    int32_t kept = 0, pos = 0;
+    bool fits = WalkSteps(
+        handle, str, str + unistrlen(str),
+        [&](const uint32_t* e, int32_t n) {
             for (int32_t i = 0; i < n; ++i) {
-                if (pos >= capacity) return ORV_E_SORTKEY_TOO_SMALL;
+                if (pos >= capacity) return false;
                 key[pos++] = e[i];
             }
             *length += n;
-        } else if (keep && kept < kMaxRecords) {
-            records[kept++] = (uint32_t(steps) << 16) | *at;
-        }
-        ++steps;
-    }
+            return true;
+        },
+        [&](int32_t step, unichar u) {
+            if (keep && kept < kMaxRecords) records[kept++] = (uint32_t(step) << 16) | u;
+        });
+    if (!fits) return ORV_E_SORTKEY_TOO_SMALL;
     if (kept > 0) {
         if (pos >= capacity) return ORV_E_SORTKEY_TOO_SMALL;
         key[pos++] = kSeparator;
@@ -117,6 +110,8 @@ ORV_API int32_t unisort_SortkeyCompare(const UnisortHandle* handle, const uint32
         LevelState_Pair(handle, st, w1, w2);
     }
     if (i < m2) return -1;
+    if (st.secondaryResult && st.french && handle->frenchAccents != nullptr)
+        return unisort_FrenchSecondaryOrder(handle, key1, key2, m1);
     if (st.secondaryResult) return st.secondaryResult;
     if (st.tertiaryResult) return st.tertiaryResult;
     if (handle->collationFlags & kFlagNoIgnorableOrder) return 0;
@@ -143,97 +138,137 @@ ORV_API int32_t unisort_SortkeyElmtCompare(const UnisortHandle* handle, uint32_t
 ORV_API uint32_t unisort_HashkeyConstruct(const UnisortHandle* handle, const unichar* str,
                                           int32_t length) {
     if (length <= 0) return 0;
-    const unichar* p = str;
-    const unichar* end = str + length;
     bool keep = KeepsIgnorables(handle);
     uint32_t sum = 0, records = 0;
-    int32_t kept = 0, steps = 0;
-    while (p < end) {
-        uint32_t e[kMaxElements];
-        int32_t n = 0;
-        const unichar* at = p;
-        p += unisort_NextElements(handle, p, end, e, &n);
-        for (int32_t i = 0; i < n; ++i) sum += e[i];
-        if (n == 0 && keep && kept < kMaxRecords) {
-            records += (uint32_t(steps) << 16) | *at;
-            ++kept;
-        }
-        ++steps;
-    }
+    int32_t kept = 0;
+    WalkSteps(
+        handle, str, str + length,
+        [&](const uint32_t* e, int32_t n) {
+            for (int32_t i = 0; i < n; ++i) sum += e[i];
+            return true;
+        },
+        [&](int32_t step, unichar u) {
+            if (keep && kept < kMaxRecords) {
+                records += (uint32_t(step) << 16) | u;
+                ++kept;
+            }
+        });
     return kept > 0 ? sum + kSeparator + records : sum;
 }
 
+namespace {
+
+// Writes the units of a group key. Unchecked (the key surely fits), each unit goes straight
+// into big-endian byte order. Checked (it may not), every unit written is tested against the
+// capacity (false once the position has reached it) and stays in host order until the key is
+// complete, so that a key that does not fit is left as the units written so far.
+template <bool kChecked>
+class GroupWriter {
+public:
+    GroupWriter(uint16_t* key, int32_t capacity) : key_(key), capacity_(capacity) {}
+    bool Put(uint32_t v) {
+        if (kChecked) {
+            if (pos_ >= capacity_) return false;
+            key_[pos_++] = uint16_t(v);
+            return pos_ < capacity_;
+        }
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(key_ + pos_++);
+        bytes[0] = uint8_t(v >> 8);
+        bytes[1] = uint8_t(v);
+        return true;
+    }
+    // Puts a complete checked key into big-endian byte order.
+    void Finish() {
+        const uint16_t probe = 1;
+        if (kChecked && *reinterpret_cast<const uint8_t*>(&probe) == 1)
+            i18nswap_SwapShortArray(key_, pos_);
+    }
+    int32_t pos_ = 0;
+
+private:
+    uint16_t* key_;
+    int32_t capacity_;
+};
+
+// The sections of a group key from the element key's main part e[0..m) and its r records.
+template <bool kChecked>
+bool WriteGroupKey(const UnisortHandle* h, const uint32_t* e, int32_t m, const uint32_t* records,
+                   int32_t r, GroupWriter<kChecked>& out) {
+    for (int32_t i = 0; i < m; ++i)
+        if (!out.Put(e[i] >> 16)) return false;
+    if (h->weightMask & 0x1FE0u) {
+        bool french = (h->collationFlags & kFlagFrench) != 0;
+        int32_t first = 0;
+        if (french)
+            while (first < m && ((e[first] >> 5) & 0x7FF) <= 0x20) ++first;
+        if (french && h->frenchAccents != nullptr) {
+            FrenchReading reading(h->frenchAccents, e + first, m - first);
+            for (int32_t i = first; i < m; ++i)
+                if (!out.Put(reading.Next())) return false;
+        } else {
+            int32_t lastHigh = out.pos_;
+            for (int32_t i = first; i < m; ++i) {
+                uint32_t v = (e[i] >> 5) & 0x7FF;
+                if (!out.Put(v)) return false;
+                if (v > 0x20) lastHigh = out.pos_;
+            }
+            if (!french) out.pos_ = lastHigh;  // trailing values of 0x20 or below are dropped
+        }
+    }
+    if (h->weightMask & 0x1Fu) {
+        int32_t lastHigh = out.pos_;
+        for (int32_t i = 0; i < m; ++i) {
+            uint32_t v = e[i] & 0x1F;
+            if (!out.Put(v)) return false;
+            if (v > 2) lastHigh = out.pos_;
+        }
+        out.pos_ = lastHigh;
+    }
+    if (r > 0) {
+        bool later = (h->collationFlags & kFlagLaterIgnorableHigher) != 0;
+        if (!out.Put(1)) return false;
+        for (int32_t i = 0; i < r; ++i) {
+            uint32_t step = records[i] >> 16;
+            if (!out.Put(later ? step : 0xFFFF - step)) return false;
+            if (!out.Put(records[i] & 0xFFFF)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Two passes: the elements into a buffer (on the stack while they fit), then the sections.
 ORV_API int32_t unisort_GroupSortkeyConstruct(const UnisortHandle* handle, const unichar* str,
                                               uint16_t* key, int32_t capacity, int32_t* length) {
     *length = 0;
     if (str == nullptr) return ORV_OK;
-    // Most keys fit the stack buffer: build there first, and size the string only when not.
-    uint32_t stack[kStackKey];
-    uint32_t* e = stack;
-    auto done = [&](int32_t result) {
-        if (e != stack) unimem_Free(e);
-        return result;
-    };
-    int32_t n = 0;
-    int32_t rc = unisort_SortkeyConstruct(handle, str, e, kStackKey, &n);
-    if (rc == ORV_E_SORTKEY_TOO_SMALL) {
-        int32_t size = 0;
-        rc = unisort_SortkeySize(handle, str, &size);
-        if (rc != ORV_OK) return rc;
-        e = static_cast<uint32_t*>(unimem_Alloc(uint32_t(size) * 4u));
-        if (e == nullptr) return ORV_E_NO_MEMORY;
-        rc = unisort_SortkeyConstruct(handle, str, e, size, &n);
+    ElementBuffer e;
+    bool keep = KeepsIgnorables(handle);
+    uint32_t records[kMaxRecords];
+    int32_t kept = 0;
+    bool stored = WalkSteps(
+        handle, str, str + unistrlen(str),
+        [&](const uint32_t* elements, int32_t n) {
+            if (!e.Reserve(n)) return false;
+            for (int32_t i = 0; i < n; ++i) e.Push(elements[i]);
+            return true;
+        },
+        [&](int32_t step, unichar u) {
+            if (keep && kept < kMaxRecords) records[kept++] = (uint32_t(step) << 16) | u;
+        });
+    if (!stored) return ORV_E_NO_MEMORY;
+    int32_t m = e.size();
+    // No unit is written at or beyond 3m + 2r + 1, so a larger key needs no position checks.
+    if (int64_t(capacity) > 3 * int64_t(m) + 2 * int64_t(kept) + 1) {
+        GroupWriter<false> out(key, capacity);
+        WriteGroupKey(handle, e.data(), m, records, kept, out);
+        *length = out.pos_;
+        return ORV_OK;
     }
-    if (rc != ORV_OK) return done(rc);
-    int32_t m = 0;
-    while (m < n && e[m] != kSeparator) ++m;
-    int32_t r = m < n ? n - m - 1 : 0;
-
-    int32_t pos = 0;
-    // Writes one unit; false when the position has reached the capacity.
-    auto put = [&](uint32_t v) {
-        if (pos >= capacity) return false;
-        key[pos++] = uint16_t(v);
-        return pos < capacity;
-    };
-    for (int32_t i = 0; i < m; ++i)
-        if (!put(e[i] >> 16)) return done(ORV_E_SORTKEY_TOO_SMALL);
-    if (handle->weightMask & 0x1FE0u) {
-        bool french = (handle->collationFlags & kFlagFrench) != 0;
-        int32_t first = 0;
-        if (french)
-            while (first < m && ((e[first] >> 5) & 0x7FF) <= 0x20) ++first;
-        int32_t sectionStart = pos, lastHigh = pos;
-        for (int32_t i = first; i < m; ++i) {
-            uint32_t v = (e[i] >> 5) & 0x7FF;
-            if (!put(v)) return done(ORV_E_SORTKEY_TOO_SMALL);
-            if (v > 0x20) lastHigh = pos;
-        }
-        if (!french) pos = lastHigh;  // trailing values of 0x20 or below are dropped
-        if (french && pos > sectionStart && handle->frenchAccents != nullptr)
-            ReorderFrench(handle->frenchAccents, key + sectionStart, pos - sectionStart);
-    }
-    if (handle->weightMask & 0x1Fu) {
-        int32_t lastHigh = pos;
-        for (int32_t i = 0; i < m; ++i) {
-            uint32_t v = e[i] & 0x1F;
-            if (!put(v)) return done(ORV_E_SORTKEY_TOO_SMALL);
-            if (v > 2) lastHigh = pos;
-        }
-        pos = lastHigh;
-    }
-    if (r > 0) {
-        bool later = (handle->collationFlags & kFlagLaterIgnorableHigher) != 0;
-        if (!put(1)) return done(ORV_E_SORTKEY_TOO_SMALL);
-        for (int32_t i = 0; i < r; ++i) {
-            uint32_t rec = e[m + 1 + i];
-            uint32_t step = rec >> 16;
-            if (!put(later ? step : 0xFFFF - step)) return done(ORV_E_SORTKEY_TOO_SMALL);
-            if (!put(rec & 0xFFFF)) return done(ORV_E_SORTKEY_TOO_SMALL);
-        }
-    }
-    *length = pos;
-    const uint16_t probe = 1;
-    if (*reinterpret_cast<const uint8_t*>(&probe) == 1) i18nswap_SwapShortArray(key, pos);
-    return done(ORV_OK);
+    GroupWriter<true> out(key, capacity);
+    if (!WriteGroupKey(handle, e.data(), m, records, kept, out)) return ORV_E_SORTKEY_TOO_SMALL;
+    out.Finish();
+    *length = out.pos_;
+    return ORV_OK;
 }

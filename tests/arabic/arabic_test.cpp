@@ -43,7 +43,7 @@ struct Case {
 
 TEST(Arabic, PositionalForms) {
     const Case cases[] = {
-        {"beh alef lam", u"\u0628\u0627\u0644", u"\uFE91\uFE8D\uFEDD"},
+        {"beh alef lam: alef joins the beh only", u"\u0628\u0627\u0644", u"\uFE91\uFE8E\uFEDD"},
         {"joins across a transparent mark", u"\u0628\u064B\u0628", u"\uFE91\u064B\uFE90"},
         {"three dual-joining letters", u"\u0628\u0628\u0628", u"\uFE91\uFE92\uFE90"},
         {"yeh alone", u"\u064A", u"\uFEF1"},
@@ -54,7 +54,12 @@ TEST(Arabic, PositionalForms) {
         {"hamza joins neither way", u"\u0628\u0621\u0628", u"\uFE8F\uFE80\uFE8F"},
         {"right-joining alef before a letter", u"\u0627\u0628", u"\uFE8D\uFE8F"},
         {"a space separates words", u"\u0628 \u0628", u"\uFE8F \uFE8F"},
-        {"farsi yeh keeps its letter", u"\u0628\u06CC\u0628", u"\uFE91\u06CC\uFE90"},
+        {"farsi yeh is dual-joining", u"\u0628\u06CC\u0628\u06CC", u"\uFE91\uFBFF\uFE92\uFBFD"},
+        {"farsi yeh alone and initial", u"\u06CC \u06CC\u0628", u"\uFBFC \uFBFE\uFE90"},
+        {"alef between two letters is final", u"\u0643\u062A\u0627\u0628", u"\uFEDB\uFE98\uFE8E\uFE8F"},
+        {"dal and waw between letters are final", u"\u0628\u062F\u0628\u0648\u0646",
+         u"\uFE91\uFEAA\uFE91\uFEEE\uFEE5"},
+        {"reh across a mark", u"\u0633\u0631\u064E\u0645", u"\uFEB3\uFEAE\u064E\uFEE1"},
         {"marks and letters without forms stay", u"\u064B\u06D4\u0660", u"\u064B\u06D4\u0660"},
         {"line separator is transparent", u"\u0628\u2028\u0628", u"\uFE91\u2028\uFE90"},
         {"a combining mark outside Arabic is transparent", u"\u0628\u0301\u0628", u"\uFE91\u0301\uFE90"},
@@ -77,6 +82,11 @@ TEST(Arabic, BaseForms) {
         {"fathatan isolated", u"\uFE70", u"\u0020\u064B"},
         {"outside the ranges", u"\uFBEA\uFEFD\u0628", u"\uFBEA\uFEFD\u0628"},
         {"alef wasla final", u"\uFB51", u"\u0671"},
+        {"farsi yeh forms", u"\uFBFE\uFBFF\uFBFD \uFBFC", u"\u06CC\u06CC\u06CC \u06CC"},
+        {"forms without base characters stay", u"\uFE73\uFE75\uFBB2\uFBD2", u"\uFE73\uFE75\uFBB2\uFBD2"},
+        {"no join control for a form without base characters", u"\uFE73\uFE90", u"\uFE73\u0628"},
+        {"a mark on a tatweel goes back to the mark", u"\uFE92\uFE77\uFE8E", u"\u0628\u064E\u0627"},
+        {"fathatan medial", u"\uFE71", u"\u064B\u200D"},
     };
     for (const auto& c : cases) EXPECT_EQ(Base(c.in), c.out) << c.what;
 }
@@ -130,10 +140,10 @@ TEST(Arabic, TerminatedForms) {
     const std::u16string s = u"\u0628\u0627\u0644";
     EXPECT_EQ(uniarbsn_ToPosShape(out, 8, U(s), &written), ORV_OK);
     EXPECT_EQ(written, 3);
-    EXPECT_EQ(orvtest::FromUnits(out), u"\uFE91\uFE8D\uFEDD");
+    EXPECT_EQ(orvtest::FromUnits(out), u"\uFE91\uFE8E\uFEDD");
     // the result fills the buffer: the last unit gives way to the terminator
     EXPECT_EQ(uniarbsn_ToPosShape(out, 3, U(s), &written), ORV_E_BUFFER_TOO_SMALL);
-    EXPECT_EQ(orvtest::FromUnits(out), u"\uFE91\uFE8D");
+    EXPECT_EQ(orvtest::FromUnits(out), u"\uFE91\uFE8E");
     EXPECT_EQ(uniarbsn_ToPosShape(out, 0, U(s), &written), ORV_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(written, 0);
     EXPECT_EQ(uniarbsn_ToBaseForm(out, 8, U(u"\uFE91"), &written), ORV_OK);
@@ -148,10 +158,9 @@ TEST(Arabic, TerminatedForms) {
 }
 
 #ifdef ORV_HAVE_ICU
-// Words of dual-joining letters and spaces against ICU's shaping of logical text. (Letters that
-// join only backward differ by design: between two joining letters they take the isolated form,
-// as ALEF does in the positional cases above, where ICU takes the final one. ICU also leaves
-// HAMZA unshaped and gives ALEF MAKSURA no initial or medial form, so both are left out.)
+// Words of dual- and right-joining letters and spaces against ICU's shaping of logical text.
+// (ICU leaves HAMZA unshaped and gives ALEF MAKSURA no initial or medial form, so both are left
+// out.)
 TEST(Arabic, PositionalFormsAgainstIcu) {
     std::u16string pool = u" ";
     for (char16_t c = 0x0626; c <= 0x064A; ++c) {
@@ -159,6 +168,7 @@ TEST(Arabic, PositionalFormsAgainstIcu) {
                     (c >= 0x0641 && c <= 0x0647 && c != 0x0644) || c == 0x064A;
         if (dual) pool.push_back(c);  // LAM left out: ICU would ligate it with a following ALEF
     }
+    pool += u"\u0622\u0623\u0624\u0625\u0627\u0629\u062F\u0630\u0631\u0632\u0648\u06CC";
     uint32_t seed = 99;
     for (int round = 0; round < 3000; ++round) {
         std::u16string s;
@@ -187,12 +197,14 @@ TEST(Arabic, FormsAndBasesAgree) {
             const unichar f = orv::kArabicForms[row][p];
             if (!f) continue;
             ++forms;
-            const orv::ArabicBase& b = orv::kArabicBases[f <= 0xFBE9 ? f - 0xFB50 : 154 + (f - 0xFE70)];
+            const orv::ArabicBase& b = orv::kArabicBases[f <= 0xFBE9   ? f - 0xFB50
+                                                         : f <= 0xFBFF ? 154 + (f - 0xFBFC)
+                                                                       : 158 + (f - 0xFE70)];
             EXPECT_EQ(b.position, p) << std::hex << f;
             ASSERT_EQ(b.count, 1) << std::hex << f;
             EXPECT_EQ(0x0600 + b.chars[0], letter) << std::hex << f;
         }
     }
-    EXPECT_EQ(orv::kArabicForms[0x06CC - 0x0671 + 42][0], 0);  // FARSI YEH has none
-    EXPECT_EQ(forms, 238);  // the single-letter presentation forms of the 3.1 data
+    EXPECT_EQ(orv::kArabicForms[0x06CC - 0x0671 + 42][0], 0xFBFC);  // FARSI YEH
+    EXPECT_EQ(forms, 242);  // the single-letter presentation forms of the 3.1 data
 }

@@ -4,16 +4,7 @@
 
 namespace {
 
-using mbtest::Conv;
-using mbtest::Decode;
-using mbtest::Encode;
-using mbtest::Hex;
-
-constexpr int32_t kOk = ORV_OK;
-constexpr int32_t kFull = ORV_E_CONV_TOO_SMALL;
-constexpr int32_t kSub = ORV_E_CONV_SUBSTITUTED;
-constexpr int32_t kBad = ORV_E_CONV_MALFORMED;
-constexpr int32_t kFullSub = ORV_E_CONV_TOO_SMALL_UNCONV;
+using namespace mbtest;
 
 struct EncCase {
     const char* label;

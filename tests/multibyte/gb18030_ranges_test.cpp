@@ -2,7 +2,7 @@
 // in unit order, with the rows the published 2005 form is known by.
 #include <gtest/gtest.h>
 
-#include "conv/engines/gb18030_ranges.h"
+#include "conv/engines/generated/gb18030_ranges.h"
 
 namespace {
 

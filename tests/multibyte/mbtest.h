@@ -14,6 +14,13 @@
 
 namespace mbtest {
 
+// Statuses the case tables name.
+constexpr int32_t kOk = ORV_OK;
+constexpr int32_t kFull = ORV_E_CONV_TOO_SMALL;
+constexpr int32_t kSub = ORV_E_CONV_SUBSTITUTED;
+constexpr int32_t kBad = ORV_E_CONV_MALFORMED;
+constexpr int32_t kFullSub = ORV_E_CONV_TOO_SMALL_UNCONV;
+
 // A handle of a built-in record on the shipped data tree.
 class Conv {
 public:

@@ -1,10 +1,9 @@
-// Unicode's NormalizationTest.txt (Debian unicode-data), limited to the lines whose code points
-// are all assigned in Unicode 3.1 (DerivedAge.txt), for the four forms; and every other 3.1
-// character, which the file implies is left unchanged by all forms.
+// Unicode's NormalizationTest.txt, limited to the lines whose code points are all assigned in
+// Unicode 3.1 (carried in data/norm31.txt), for the four forms; and every other 3.1 character,
+// which the file implies is left unchanged by all forms.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -15,8 +14,6 @@
 #include "orvunic.h"
 
 namespace {
-
-const char* const kUnicodeDir = "/usr/share/unicode";
 
 using CodePoints = std::vector<uint32_t>;
 
@@ -52,57 +49,56 @@ CodePoints ParseField(const std::string& f) {
     return cps;
 }
 
-// Code points of Unicode 3.1 and earlier.
-std::vector<bool> Repertoire31() {
-    std::vector<bool> in(0x110000, false);
-    std::ifstream f(std::string(kUnicodeDir) + "/DerivedAge.txt");
-    std::string line;
-    while (std::getline(f, line)) {
-        size_t hash = line.find('#');
-        std::string body = line.substr(0, hash);
-        size_t semi = body.find(';');
-        if (semi == std::string::npos) continue;
-        std::string range = body.substr(0, semi), age = body.substr(semi + 1);
-        int major = 0, minor = 0;
-        if (std::sscanf(age.c_str(), " %d.%d", &major, &minor) != 2) continue;
-        if (major > 3 || (major == 3 && minor > 1)) continue;
-        uint32_t first = 0, last = 0;
-        size_t dots = range.find("..");
-        first = uint32_t(std::stoul(range.substr(0, dots), nullptr, 16));
-        last = dots == std::string::npos ? first : uint32_t(std::stoul(range.substr(dots + 2), nullptr, 16));
-        for (uint32_t c = first; c <= last; ++c) in[c] = true;
-    }
-    return in;
-}
+// The reference data (tests/normalize/data/make_norm31.py writes it): the 3.1 repertoire, the
+// 3.1 characters whose own line was left out, and the test lines by section.
+struct Reference {
+    std::vector<bool> rep = std::vector<bool>(0x110000, false);
+    std::set<uint32_t> ownLine;  // characters with a line of their own in section 1
+    struct Line {
+        int number;  // in the data file
+        std::vector<CodePoints> col;
+    };
+    std::vector<Line> lines;
+};
 
-// The lines of the test file, read plain or through bzip2.
-std::vector<std::string> TestFileLines() {
-    std::vector<std::string> lines;
-    std::string plain = std::string(kUnicodeDir) + "/NormalizationTest.txt";
-    std::ifstream f(plain);
-    if (f) {
-        std::string line;
-        while (std::getline(f, line)) lines.push_back(line);
-        return lines;
-    }
-    std::string cmd = "bzip2 -dc " + plain + ".bz2 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    std::string cur;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
-        for (size_t i = 0; i < n; ++i) {
-            if (buf[i] == '\n') {
-                lines.push_back(cur);
-                cur.clear();
-            } else {
-                cur.push_back(buf[i]);
+Reference ReadReference() {
+    Reference r;
+    std::ifstream f(std::string(ORV_SOURCE_DIR) + "/tests/normalize/data/norm31.txt");
+    std::string line;
+    int number = 0, section = -1;
+    while (std::getline(f, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string tag, w;
+        if (line.rfind("@Age31 ", 0) == 0) {
+            words >> tag;
+            while (words >> w) {
+                size_t dots = w.find("..");
+                uint32_t first = uint32_t(std::stoul(w.substr(0, dots), nullptr, 16));
+                uint32_t last = dots == std::string::npos ? first : uint32_t(std::stoul(w.substr(dots + 2), nullptr, 16));
+                for (uint32_t c = first; c <= last; ++c) r.rep[c] = true;
             }
+        } else if (line.rfind("@Own ", 0) == 0) {
+            words >> tag;
+            while (words >> w) r.ownLine.insert(uint32_t(std::stoul(w, nullptr, 16)));
+        } else if (line.rfind("@Part", 0) == 0) {
+            section = line[5] - '0';
+        } else {
+            // five columns; an empty one repeats the column before it
+            Reference::Line l{number, {}};
+            size_t start = 0;
+            for (int k = 0; k < 5; ++k) {
+                size_t semi = line.find(';', start);
+                CodePoints c = ParseField(line.substr(start, semi - start));
+                l.col.push_back(c.empty() && k > 0 ? l.col[k - 1] : c);
+                start = semi == std::string::npos ? line.size() : semi + 1;
+            }
+            if (section == 1 && l.col[0].size() == 1) r.ownLine.insert(l.col[0][0]);
+            r.lines.push_back(std::move(l));
         }
     }
-    pclose(p);
-    return lines;
+    return r;
 }
 
 std::u16string Normalize(const std::u16string& s, int32_t form) {
@@ -134,42 +130,24 @@ struct Check {
 }  // namespace
 
 TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
-    const std::vector<bool> rep = Repertoire31();
+    const Reference ref = ReadReference();
+    const std::vector<bool>& rep = ref.rep;
     ASSERT_TRUE(rep[0x0041] && rep[0x1D165] && rep[0x2F800] && !rep[0x0220] && !rep[0x2ADC])
-        << "DerivedAge.txt not readable under " << kUnicodeDir << " (Debian package unicode-data)";
-    const std::vector<std::string> lines = TestFileLines();
-    ASSERT_GT(lines.size(), 10000u) << "NormalizationTest.txt not readable (Debian unicode-data, bzip2)";
+        << "repertoire missing from tests/normalize/data/norm31.txt";
+    ASSERT_GT(ref.lines.size(), 10000u) << "tests/normalize/data/norm31.txt not readable";
 
-    std::set<uint32_t> ownLine;  // characters with a line of their own
+    const std::set<uint32_t>& ownLine = ref.ownLine;
     std::vector<Check> checks;
-    int used = 0, skipped = 0, section = -1;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        if (line.rfind("@Part", 0) == 0) {
-            section = line[5] - '0';
-            continue;
-        }
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<CodePoints> col;
-        size_t start = 0;
-        for (int k = 0; k < 5; ++k) {
-            size_t semi = line.find(';', start);
-            col.push_back(ParseField(line.substr(start, semi - start)));
-            start = semi + 1;
-        }
-        bool all31 = true;
+    int used = 0;
+    for (const Reference::Line& l : ref.lines) {
+        const std::vector<CodePoints>& col = l.col;
         for (const auto& c : col)
-            for (uint32_t cp : c) all31 = all31 && rep[cp];
-        if (section == 1 && col[0].size() == 1) ownLine.insert(col[0][0]);
-        if (!all31) {
-            ++skipped;
-            continue;
-        }
+            for (uint32_t cp : c) ASSERT_TRUE(rep[cp]) << "line " << l.number << " holds a later character";
         if (col[0].size() == 1 && kMappingOf31.count(col[0][0])) continue;  // checked below
         ++used;
         std::u16string c[5];
         for (int k = 0; k < 5; ++k) c[k] = ToUtf16(col[k]);
-        const int ln = int(n + 1);
+        const int ln = l.number;
         // NFC: c2 == toNFC(c1..c3), c4 == toNFC(c4, c5); NFD: c3 == toNFD(c1..c3), c5 == toNFD(c4, c5);
         // NFKC: c4 == toNFKC(c1..c5); NFKD: c5 == toNFKD(c1..c5)
         for (int k : {0, 1, 2}) {
@@ -186,7 +164,6 @@ TEST(NormalizeConformance, TestFileLinesOfThe31Repertoire) {
         }
     }
     EXPECT_GT(used, 15000);
-    EXPECT_GT(skipped, 0);
 
     // The character-by-character section of the file leaves out what every form keeps as it is.
     for (uint32_t cp = 1; cp < 0x110000; ++cp) {

@@ -134,18 +134,17 @@ TEST(Normalize, TerminatedFormWithSmallBuffers) {
     const std::u16string abc = u"abc";
     EXPECT_EQ(unictfrm_Normalize(out, 3, U(abc), &len, &stop, UNICTFRM_NFC), ORV_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(orvtest::FromUnits(out), u"ab");
-    EXPECT_EQ(stop, U(abc) + 3);
+    EXPECT_EQ(stop, U(abc) + 2);  // the first unit not stored
     EXPECT_EQ(unictfrm_Normalize(out, 4, U(abc), &len, &stop, UNICTFRM_NFC), ORV_OK);
     EXPECT_EQ(len, 3);
     EXPECT_EQ(orvtest::FromUnits(out), u"abc");
-    // the core stops at the character that does not fit; a partial decomposition stays
+    // the core stops at the character that does not fit, and counts only whole characters
     const std::u16string s = u"\u00C5bc";
     EXPECT_EQ(unictfrm_DataNormalize(out, 2, U(s), 3, &len, &stop, UNICTFRM_NFD), ORV_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(len, 2);
     EXPECT_EQ(stop, U(s) + 1);
     EXPECT_EQ(unictfrm_DataNormalize(out, 1, U(s), 3, &len, &stop, UNICTFRM_NFD), ORV_E_BUFFER_TOO_SMALL);
-    EXPECT_EQ(len, 1);
-    EXPECT_EQ(out[0], u'A');
+    EXPECT_EQ(len, 0);
     EXPECT_EQ(stop, U(s));
     // with room left for the terminator the terminated form keeps the core's stop position
     const std::u16string t = u"a\U0001D400";
@@ -153,15 +152,67 @@ TEST(Normalize, TerminatedFormWithSmallBuffers) {
     EXPECT_EQ(len, 1);
     EXPECT_EQ(stop, U(t) + 1);
     EXPECT_EQ(orvtest::FromUnits(out), u"a");
-    // a full buffer leaves no room for the terminator: the stop is the end of the source
+    // a result that would fill the buffer leaves no room for the terminator: it stops before
     EXPECT_EQ(unictfrm_Normalize(out, 3, U(s), &len, &stop, UNICTFRM_NFD), ORV_E_BUFFER_TOO_SMALL);
-    EXPECT_EQ(stop, U(s) + 3);
+    EXPECT_EQ(len, 2);
+    EXPECT_EQ(stop, U(s) + 1);
     EXPECT_EQ(orvtest::FromUnits(out), u"A\u030A");
 }
 
+// A stop is where the stored result ends: normalizing the source from there and appending gives
+// the whole result, in both forms.
+TEST(Normalize, ResumingAtTheStopGivesTheWholeResult) {
+    struct {
+        std::u16string in;
+        int32_t form, size;
+        std::u16string stored;
+        size_t stop;
+    } cases[] = {
+        {u"abcdef", UNICTFRM_NFC, 4, u"abc", 3},
+        {u"abcdef", UNICTFRM_NFD, 4, u"abc", 3},
+        {u"a\u0301bc", UNICTFRM_NFD, 2, u"", 0},  // the mark could still reorder with a later one
+        {u"xa\u0301\u0323", UNICTFRM_NFC, 2, u"x", 1},
+        {u"\uAC00\uAC01", UNICTFRM_NFD, 4, u"\u1100\u1161", 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<unichar> out(size_t(c.size) + 1, kGuard);
+        int32_t len = -1;
+        const unichar* stop = nullptr;
+        EXPECT_EQ(unictfrm_Normalize(out.data(), c.size, U(c.in), &len, &stop, c.form), ORV_E_BUFFER_TOO_SMALL);
+        EXPECT_EQ(orvtest::FromUnits(out.data()), c.stored) << orvtest::FromUnits(U(c.in)).size();
+        EXPECT_EQ(stop, U(c.in) + c.stop);
+    }
+}
+
+// Whether a result fits depends on its length only: marks that compose with their starter, and
+// jamo that compose into a syllable, need no room of their own.
+TEST(Normalize, ComposedResultFitsItsLength) {
+    struct {
+        std::u16string in, out;
+    } cases[] = {
+        {u"A\u030A", u"\u00C5"},
+        {u"\u1100\u1161\u11A8", u"\uAC01"},
+        {u"a\u0323\u0302", u"\u1EAD"},
+        {u"\u0061\u0315\u0300", u"\u00E0\u0315"},
+        {u"\u00C5\u0301", u"\u01FA"},
+    };
+    for (const auto& c : cases) {
+        const int32_t n = int32_t(c.out.size());
+        std::vector<unichar> out(size_t(n) + 2, kGuard);
+        int32_t len = -1;
+        const unichar* stop = nullptr;
+        ASSERT_EQ(unictfrm_DataNormalize(out.data(), n, U(c.in), int32_t(c.in.size()), &len, &stop, UNICTFRM_NFC),
+                  ORV_OK)
+            << n;
+        EXPECT_EQ(std::u16string(out.begin(), out.begin() + len), c.out);
+        EXPECT_EQ(out[size_t(n)], kGuard);
+        ASSERT_EQ(unictfrm_Normalize(out.data(), n + 1, U(c.in), &len, &stop, UNICTFRM_NFC), ORV_OK);
+        EXPECT_EQ(orvtest::FromUnits(out.data()), c.out);
+    }
+}
+
 // Every buffer size from 0 up: never a write past dstSize, the full result once the buffer is
-// large enough (composing forms may need room for the decomposed text first), and a stop
-// position inside the source otherwise.
+// large enough for it, and otherwise a stop from which the rest of the result follows.
 TEST(Normalize, EveryBufferSize) {
     const std::u16string inputs[] = {
         u"Cr\u00E8me br\u00FBl\u00E9e, A\u030A e\u0301\u0327 x",
@@ -184,13 +235,15 @@ TEST(Normalize, EveryBufferSize) {
                 ASSERT_GE(len, 0);
                 EXPECT_LE(len, size);
                 for (size_t k = size_t(size); k < buf.size(); ++k) ASSERT_EQ(buf[k], kGuard) << "write past " << size;
+                EXPECT_EQ(rc == ORV_OK, size >= n) << "form " << form << " size " << size;
                 if (rc == ORV_OK) {
-                    EXPECT_GE(size, n);
                     EXPECT_EQ(std::u16string(buf.begin(), buf.begin() + len), full);
-                } else {
-                    EXPECT_FALSE(okBefore) << "form " << form << " fails at size " << size << " after a success";
-                    EXPECT_LT(size, decomposed) << "form " << form;
-                    if (size > 0) ASSERT_TRUE(stop >= U(in) && stop < U(in) + in.size());
+                } else if (size > 0) {
+                    ASSERT_TRUE(stop >= U(in) && stop < U(in) + in.size());
+                    // what is stored and the rest from the stop make the whole result
+                    const std::u16string rest = in.substr(size_t(stop - U(in)));
+                    EXPECT_EQ(std::u16string(buf.begin(), buf.begin() + len) + Norm(rest, form), full)
+                        << "form " << form << " size " << size;
                 }
                 okBefore = okBefore || rc == ORV_OK;
 
@@ -200,12 +253,13 @@ TEST(Normalize, EveryBufferSize) {
                 ASSERT_TRUE(rc == ORV_OK || rc == ORV_E_BUFFER_TOO_SMALL);
                 for (size_t k = size_t(size); k < buf.size(); ++k) ASSERT_EQ(buf[k], kGuard) << "write past " << size;
                 if (size > 0) EXPECT_EQ(buf[std::min(len, size - 1)], 0);  // always terminated
+                EXPECT_EQ(rc == ORV_OK, size > n) << "form " << form << " size " << size;
                 if (rc == ORV_OK) {
-                    EXPECT_GT(size, n);
                     EXPECT_EQ(orvtest::FromUnits(buf.data()), full);
-                } else {
-                    EXPECT_FALSE(termOkBefore) << "form " << form << " fails at size " << size << " after a success";
-                    EXPECT_LE(size, decomposed) << "form " << form;
+                } else if (size > 0) {
+                    ASSERT_TRUE(stop >= U(in) && stop < U(in) + in.size());
+                    EXPECT_EQ(orvtest::FromUnits(buf.data()) + Norm(in.substr(size_t(stop - U(in))), form), full)
+                        << "form " << form << " size " << size;
                 }
                 termOkBefore = termOkBefore || rc == ORV_OK;
             }
@@ -238,6 +292,7 @@ TEST(Normalize, QuickFormCTest) {
         {u"abc", 1}, {u"e\u0301", 0}, {u"\u00E9", 1}, {u"\u0958", 0}, {u"", 1},
         {u"\uAC00\u1161", 0}, {u"\uAC00", 1}, {u"\U0001D15E", 0}, {u"\U0001D400", 1},
         {u"\U0002F800", 0}, {u"\xD834", 1}, {u"x\xDD65", 1}, {u"\u2126", 0}, {u"\uFB1D", 0},
+        {u"\u0F40\u0FC6\u0EB9", 0}, {u"\u0EB9", 0}, {u"\u0FC6", 0},  // NFC reorders the two marks
     };
     for (const auto& c : cases) {
         EXPECT_EQ(unictfrm_IsFormC(U(c.s)), c.yes);
@@ -249,4 +304,22 @@ TEST(Normalize, QuickFormCTest) {
     EXPECT_EQ(unictfrm_IsFormCData(U(u"\u0301"), -1), 1);
     // a high surrogate at the end of the count is not paired with the unit after it
     EXPECT_EQ(unictfrm_IsFormCData(U(u"\U0001D15E"), 1), 1);
+}
+
+// A yes of the quick test is never wrong: no character with a combining class passes it, and
+// text it passes is what NFC gives back.
+TEST(Normalize, QuickFormCYesIsNeverWrong) {
+    for (uint32_t c = 1; c < 0x30000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::u16string s;
+        if (c < 0x10000) {
+            s.push_back(char16_t(c));
+        } else {
+            s.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            s.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        if (unictfrm_GetCombiningClass(U(s)) != 0) ASSERT_EQ(unictfrm_IsFormC(U(s)), 0) << std::hex << c;
+        const std::u16string text = u"a" + s + u"b";
+        if (unictfrm_IsFormC(U(text))) ASSERT_EQ(Norm(text, UNICTFRM_NFC), text) << std::hex << c;
+    }
 }

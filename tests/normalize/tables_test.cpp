@@ -37,9 +37,9 @@ const char* const kNotFormC =
     "064B-0655 0670 06D6-06DC 06DF-06E4 06E7-06E8 06EA-06ED 0711 0730-074A 093C 094D 0951-0954 "
     "0958-095F 09BC 09BE 09CD 09D7 09DC-09DD 09DF 0A33 0A36 0A3C 0A4D 0A59-0A5B 0A5E 0ABC 0ACD 0B3C "
     "0B3E 0B4D 0B56-0B57 0B5C-0B5D 0BBE 0BCD 0BD7 0C46 0C4D 0C55-0C56 0CC2 0CCD 0CD5-0CD6 0D3E 0D4D "
-    "0D57 0DCA 0DCF 0DDF 0E32 0E38-0E3A 0E48-0E4B 0E4D 0EB2 0EB8 0EC8-0ECB 0ECD 0F18-0F19 0F35 0F37 "
+    "0D57 0DCA 0DCF 0DDF 0E32 0E38-0E3A 0E48-0E4B 0E4D 0EB2 0EB8-0EB9 0EC8-0ECB 0ECD 0F18-0F19 0F35 0F37 "
     "0F39 0F43 0F4D 0F52 0F57 0F5C 0F69 0F71-0F76 0F78 0F7A-0F7D 0F80-0F84 0F86-0F87 0F93 0F9D 0FA2 "
-    "0FA7 0FAC 0FB5 0FB7 0FB9 102E 1037 1039 1161-1175 11A8-11C2 17B5 17D2 18A9 1F71 1F73 1F75 1F77 "
+    "0FA7 0FAC 0FB5 0FB7 0FB9 0FC6 102E 1037 1039 1161-1175 11A8-11C2 17B5 17D2 18A9 1F71 1F73 1F75 1F77 "
     "1F79 1F7B 1F7D 1FBB 1FBE 1FC9 1FCB 1FD3 1FDB 1FE3 1FEB 1FEE-1FEF 1FF9 1FFB 1FFD 2000-2001 "
     "20D0-20DC 20E1 2126 212A-212B 2329-232A 302A-302F 3099-309A F900-FA0D FA10 FA12 FA15-FA1E FA20 "
     "FA22 FA25-FA26 FA2A-FA2D FB1D-FB1F FB2A-FB36 FB38-FB3C FB3E FB40-FB41 FB43-FB44 FB46-FB4E "
@@ -148,41 +148,31 @@ TEST(NormalizeTables, Hangul) {
 }
 
 #ifdef ORV_HAVE_ICU
-// Random text drawn from starters, composites, marks of many classes, jamo and supplementary
-// characters of the 3.1 repertoire, whose data has not changed since; ICU is an independent peer.
-TEST(NormalizeTables, RandomTextAgainstIcu) {
-    const uint32_t pool[] = {
-        'a', 'e', 's', 'A', 'U', 'o', '<', ' ', 0x00C5, 0x00E9, 0x00E0, 0x01D5, 0x1E69, 0x1E9B, 0x1F80,
-        0x0300, 0x0301, 0x0307, 0x0308, 0x0315, 0x0316, 0x031B, 0x0323, 0x0327, 0x0334, 0x0338, 0x0345,
-        0x0344, 0x0958, 0x0915, 0x093C, 0x0B47, 0x0B3E, 0x0B57, 0x0DD9, 0x0DCF, 0x0DCA, 0x0CC6, 0x0CC2,
-        0x0CD5, 0x05B0, 0x05BC, 0x064B, 0x0670, 0x0E38, 0x0E48, 0x0F71, 0x0F72, 0x0F73, 0x0F80, 0x302A,
-        0x3099, 0x304B, 0x30AB, 0x1100, 0x1161, 0x11A8, 0xAC00, 0xAC01, 0x3131, 0x314F, 0xFB01, 0xFDFA,
-        0x2474, 0x00BD, 0x2126, 0x212B, 0xFF21, 0x1D15E, 0x1D165, 0x1D16E, 0x1D185, 0x1D400, 0x2F800,
-        0x03B1, 0x0313, 0x0342, 0x03A9, 0x1FBE, 0x0387, 0x2000, 0x00A8, 0x02DD, 0x0F77,
-    };
+// Random texts of 1..maxLength characters of a pool in the four forms against ICU, an
+// independent peer; the count of texts that differ.
+int DiffersFromIcu(const std::vector<uint32_t>& pool, int rounds, int maxLength, uint32_t seed) {
     const UNormalizer2* icu[5] = {nullptr};
     UErrorCode err = U_ZERO_ERROR;
     icu[UNICTFRM_NFC] = unorm2_getNFCInstance(&err);
     icu[UNICTFRM_NFD] = unorm2_getNFDInstance(&err);
     icu[UNICTFRM_NFKC] = unorm2_getNFKCInstance(&err);
     icu[UNICTFRM_NFKD] = unorm2_getNFKDInstance(&err);
-    ASSERT_TRUE(U_SUCCESS(err));
-    uint32_t seed = 2718281;
+    EXPECT_TRUE(U_SUCCESS(err));
     int wrong = 0;
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::u16string s;
         seed = seed * 1103515245u + 12345u;
-        int len = 1 + int((seed >> 16) % 8);
+        int len = 1 + int((seed >> 16) % uint32_t(maxLength));
         for (int k = 0; k < len; ++k) {
             seed = seed * 1103515245u + 12345u;
-            s += Utf16(pool[(seed >> 12) % (sizeof pool / sizeof pool[0])]);
+            s += Utf16(pool[(seed >> 12) % pool.size()]);
         }
         for (int32_t form = 1; form <= 4; ++form) {
             std::vector<UChar> ref(s.size() * 18 + 8);
             err = U_ZERO_ERROR;
             int32_t n = unorm2_normalize(icu[form], reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()),
                                          ref.data(), int32_t(ref.size()), &err);
-            ASSERT_TRUE(U_SUCCESS(err));
+            EXPECT_TRUE(U_SUCCESS(err));
             std::u16string want(reinterpret_cast<const char16_t*>(ref.data()), size_t(n));
             if (Norm(s, form) != want && ++wrong <= 10) {
                 std::string hex;
@@ -191,7 +181,35 @@ TEST(NormalizeTables, RandomTextAgainstIcu) {
             }
         }
     }
-    EXPECT_EQ(wrong, 0);
+    return wrong;
+}
+
+// Random text drawn from starters, composites, marks of many classes, jamo and supplementary
+// characters of the 3.1 repertoire, whose data has not changed since.
+TEST(NormalizeTables, RandomTextAgainstIcu) {
+    const std::vector<uint32_t> pool = {
+        'a', 'e', 's', 'A', 'U', 'o', '<', ' ', 0x00C5, 0x00E9, 0x00E0, 0x01D5, 0x1E69, 0x1E9B, 0x1F80,
+        0x0300, 0x0301, 0x0307, 0x0308, 0x0315, 0x0316, 0x031B, 0x0323, 0x0327, 0x0334, 0x0338, 0x0345,
+        0x0344, 0x0958, 0x0915, 0x093C, 0x0B47, 0x0B3E, 0x0B57, 0x0DD9, 0x0DCF, 0x0DCA, 0x0CC6, 0x0CC2,
+        0x0CD5, 0x05B0, 0x05BC, 0x064B, 0x0670, 0x0E38, 0x0E48, 0x0F71, 0x0F72, 0x0F73, 0x0F80, 0x302A,
+        0x3099, 0x304B, 0x30AB, 0x1100, 0x1161, 0x11A8, 0xAC00, 0xAC01, 0x3131, 0x314F, 0xFB01, 0xFDFA,
+        0x2474, 0x00BD, 0x2126, 0x212B, 0xFF21, 0x1D15E, 0x1D165, 0x1D16E, 0x1D185, 0x1D400, 0x2F800,
+        0x03B1, 0x0313, 0x0342, 0x03A9, 0x1FBE, 0x0387, 0x2000, 0x00A8, 0x02DD, 0x0F77,
+    };
+    EXPECT_EQ(DiffersFromIcu(pool, 20000, 8, 2718281), 0);
+}
+
+// Runs of conjoining jamo (and the units next to the ends of their ranges) between spaces,
+// letters, marks and syllables, and precomposed Latin letters of U+1E00..U+1EFF with marks, in
+// longer texts, so that the jamo and the block copies meet every neighbour.
+TEST(NormalizeTables, JamoAndLatinExtendedAgainstIcu) {
+    const std::vector<uint32_t> pool = {
+        0x1100, 0x1112, 0x1113, 0x1161, 0x1175, 0x1176, 0x11A7, 0x11A8, 0x11C2, 0x11C3, 0x1100, 0x1161,
+        0x11A8, 0x1105, 0x1166, 0x11AF, ' ', 'a', 'e', 0x0301, 0x0323, 0x0302, 0x0306, 0x0309, 0xAC00,
+        0xAC01, 0xD7A3, 0x4E00, 0x1E00, 0x1EA1, 0x1EA0, 0x1EB7, 0x1EF9, 0x1E9B, 0x1E9A, 0x1EFF, 0x01A1,
+        0x01B0, 0x0103, 0x00E2, 0x00EA, 0x00F4,
+    };
+    EXPECT_EQ(DiffersFromIcu(pool, 20000, 40, 31415), 0);
 }
 
 // Long texts of words (Latin-1 with accents, the same in NFD, Greek with tonos, Hangul syllables

@@ -340,7 +340,6 @@ TEST(Sortkeys, PropertyEveryBuiltinCollation) {
     }
     for (int32_t id : ids) {
         Handle h(id);
-        bool french = (h.h->collationFlags & kFlagFrench) != 0;
         std::vector<std::vector<uint32_t>> keys;
         std::vector<std::vector<uint16_t>> groups;
         for (auto& s : strings) {
@@ -378,9 +377,120 @@ TEST(Sortkeys, PropertyEveryBuiltinCollation) {
                     ADD_FAILURE() << id << ": group key order differs for strings " << i << ", " << j;
             }
         }
-        // Under the French rule the group key reverses whole runs of accents while the
-        // comparison decides by the last difference inside them; there the orders may differ.
-        if (!french) EXPECT_EQ(groupDisagree, 0) << id;
+        // Under the French rule the group key's accent section starts at the first accent of
+        // each string, where the comparison reads both strings from their starts; there the
+        // orders may differ.
+        if (!(h.h->collationFlags & kFlagFrench)) EXPECT_EQ(groupDisagree, 0) << id;
+    }
+}
+
+// Under the French rule comparison is an order: over words of one letter with every mix of
+// French and other accents (so that all differences lie in the accents), no three strings
+// compare round in a circle, equal strings compare alike with all others, and element keys order
+// the words as the comparison does.
+TEST(Compare, FrenchAccentOrderIsTransitive) {
+    Handle h(258);
+    const char16_t* accents[] = {u"",       u"\u0301", u"\u0300", u"\u0302", u"\u0308",
+                                 u"\u030C", u"\u0327", u"\u0303", u"\u0307", u"\u0306"};
+    std::mt19937 rng(258);
+    std::uniform_int_distribution<int> len(1, 4), pick(0, 9);
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 160; ++i) {
+        std::u16string w;
+        for (int k = len(rng); k > 0; --k) w += std::u16string(u"e") + accents[pick(rng)];
+        words.push_back(w);
+    }
+    for (const char16_t* s : {u"e\u030Ce\u0327", u"e\u0308e\u030C", u"e\u0301e\u0308"})
+        words.push_back(s);  // once a circle: each sorted before the next
+    size_t n = words.size();
+    std::vector<int8_t> c(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) c[i * n + j] = int8_t(Cmp(h, words[i], words[j]));
+    int broken = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            ASSERT_EQ(c[i * n + j], -c[j * n + i]);
+            if (c[i * n + j] > 0) continue;
+            for (size_t k = 0; k < n; ++k) {
+                int8_t ij = c[i * n + j], jk = c[j * n + k], ik = c[i * n + k];
+                bool bad = (ij < 0 && jk <= 0 && ik >= 0) || (ij == 0 && jk < 0 && ik >= 0) ||
+                           (ij == 0 && jk == 0 && ik != 0);
+                if (bad && ++broken <= 3)
+                    ADD_FAILURE() << "not an order: " << i << " " << j << " " << k;
+            }
+        }
+    EXPECT_EQ(broken, 0);
+    for (size_t i = 0; i < n; i += 3)
+        for (size_t j = 0; j < n; j += 2) {
+            int32_t r = c[i * n + j];
+            EXPECT_EQ(Sign(KeyCmp(h, ElementKey(h, words[i]), ElementKey(h, words[j]))), r);
+        }
+    // The last difference between French accents still decides.
+    EXPECT_EQ(Cmp(h, u"c\u00F4te", u"cot\u00E9"), -1);
+    EXPECT_EQ(Cmp(h, u"e\u0301e", u"ee\u0300"), -1);
+}
+
+// Group keys of long texts (beyond the element entries kept on the stack), with room to spare
+// and with the least room that fits, against the group key's layout built from the element key.
+TEST(Sortkeys, LongGroupKeysFollowTheElementKey) {
+    std::mt19937 rng(400);
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 12; ++i) {
+        std::u16string t;
+        while (t.size() < 300 + 60 * size_t(i)) t += RandomString(rng) + u"-";
+        texts.push_back(t);
+    }
+    texts.push_back(std::u16string(290, u'A') + u"\u00E9");
+    for (int32_t id : {0, 39, 45, 46, 51, 54, 258, 50, 260}) {
+        Handle h(id);
+        for (const std::u16string& t : texts) {
+            std::vector<uint32_t> ek = ElementKey(h, t);
+            size_t m = 0;
+            while (m < ek.size() && ek[m] != 3) ++m;
+            std::vector<uint16_t> want;
+            for (size_t i = 0; i < m; ++i) want.push_back(uint16_t(ek[i] >> 16));
+            if (h.h->weightMask & 0x1FE0u && !(h.h->collationFlags & kFlagFrench)) {
+                size_t last = 0;
+                for (size_t i = 0; i < m; ++i)
+                    if (((ek[i] >> 5) & 0x7FF) > 0x20) last = i + 1;
+                for (size_t i = 0; i < last; ++i) want.push_back(uint16_t((ek[i] >> 5) & 0x7FF));
+            }
+            std::vector<uint16_t> tertiary;
+            if (h.h->weightMask & 0x1Fu) {
+                size_t last = 0;
+                for (size_t i = 0; i < m; ++i)
+                    if ((ek[i] & 0x1F) > 2) last = i + 1;
+                for (size_t i = 0; i < last; ++i) tertiary.push_back(uint16_t(ek[i] & 0x1F));
+            }
+            std::vector<uint16_t> ignored;
+            if (m < ek.size()) {
+                ignored.push_back(1);
+                bool later = (h.h->collationFlags & kFlagLaterIgnorableHigher) != 0;
+                for (size_t i = m + 1; i < ek.size(); ++i) {
+                    uint16_t step = uint16_t(ek[i] >> 16);
+                    ignored.push_back(later ? step : uint16_t(0xFFFF - step));
+                    ignored.push_back(uint16_t(ek[i]));
+                }
+            }
+            std::vector<uint16_t> roomy = GroupKey(h, t);
+            if (!(h.h->collationFlags & kFlagFrench)) {
+                want.insert(want.end(), tertiary.begin(), tertiary.end());
+                want.insert(want.end(), ignored.begin(), ignored.end());
+                ASSERT_EQ(roomy, want) << id << " " << t.size();
+            } else {
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), roomy.begin())) << id;
+                ASSERT_TRUE(std::equal(ignored.rbegin(), ignored.rend(), roomy.rbegin())) << id;
+            }
+            // The least capacity that fits gives the same key; one less does not fit.
+            std::vector<uint16_t> tight(roomy.size() * 3 + 2, 0xABAB);
+            int32_t lo = int32_t(roomy.size()) + 1, len = -1;
+            while (unisort_GroupSortkeyConstruct(h, U(t), tight.data(), lo, &len) != ORV_OK) ++lo;
+            std::vector<uint16_t> got(tight.begin(), tight.begin() + len);
+            for (uint16_t& u : got) u = uint16_t((u >> 8) | (u << 8));
+            ASSERT_EQ(got, roomy) << id;
+            EXPECT_EQ(unisort_GroupSortkeyConstruct(h, U(t), tight.data(), lo - 1, &len),
+                      ORV_E_SORTKEY_TOO_SMALL);
+        }
     }
 }
 

@@ -140,6 +140,33 @@ TEST(DefaultTable, RunsAndCounts) {
     for (auto [u, p] : starts) EXPECT_EQ(DefaultWeight(u) >> 16, p) << std::hex << u;
 }
 
+// No two characters of a script's block weigh the same: the few rare signs that share the
+// primary of the letter before them are its variants, apart at the second level. (That distinct
+// letters have distinct primaries is checked against ICU's root order, in icu_order_test.)
+TEST(DefaultTable, NoTwoCharactersOfAScriptWeighTheSame) {
+    const std::pair<uint32_t, uint32_t> blocks[] = {
+        {0x0370, 0x03FF}, {0x0400, 0x04FF}, {0x0530, 0x058F}, {0x0590, 0x05FF}, {0x0600, 0x06FF},
+        {0x0900, 0x097F}, {0x0980, 0x09FF}, {0x0A00, 0x0A7F}, {0x0A80, 0x0AFF}, {0x0B00, 0x0B7F},
+        {0x0B80, 0x0BFF}, {0x0C00, 0x0C7F}, {0x0C80, 0x0CFF}, {0x0D00, 0x0D7F}, {0x0D80, 0x0DFF},
+        {0x0E00, 0x0E7F}, {0x0E80, 0x0EFF}, {0x0F00, 0x0FFF}, {0x1000, 0x109F}, {0x10A0, 0x10FF},
+        {0x1200, 0x137F}, {0x13A0, 0x13FF}, {0x1780, 0x17FF}, {0x1800, 0x18AF}, {0x3100, 0x312F},
+        {0x31A0, 0x31BF}};
+    for (auto [first, last] : blocks) {
+        std::map<uint32_t, unichar> byWeight;
+        for (uint32_t c = first; c <= last; ++c) {
+            uint32_t w = DefaultWeight(unichar(c));
+            uint32_t t = TypeOf(w);
+            if ((w >> 16) == 0 || (t != kTypePlain && t != kTypeVariant)) continue;
+            auto [same, fresh] = byWeight.emplace(w, unichar(c));
+            EXPECT_TRUE(fresh) << std::hex << c << " weighs as " << same->second;
+        }
+    }
+    // Sara u before sara uu: the vowels differ at the first level.
+    Handle h(0);
+    const std::u16string a = u"\u0E2D\u0E38\u0E19\u0E33", b = u"\u0E2D\u0E39";
+    EXPECT_EQ(unisort_DataCompare(h.h, U(a), int32_t(a.size()), U(b), int32_t(b.size())), -1);
+}
+
 TEST(Elements, Examples) {
     struct Case {
         int32_t id;
@@ -354,6 +381,80 @@ TEST(Elements, AccentSequences) {
     for (const AccentSequence* a = accentSequences; a->key != 0xFFFF; ++a, ++entries)
         if (a != accentSequences) EXPECT_LE(a[-1].key, a->key);
     EXPECT_EQ(entries, 91);
+}
+
+}  // namespace
+
+namespace {
+
+// A combining mark after an expanding character is an element of its own: the expansion keeps
+// its weights and the mark adds its secondary after them, as a mark does when nothing folds it.
+TEST(Elements, MarkAfterAnExpandingCharacter) {
+    const int32_t ids[] = {0, 39, 45, 46, 51, 54, 258};
+    const char16_t marks[] = {0x0301, 0x0300, 0x0308};
+    for (int32_t id : ids) {
+        Handle h(id);
+        int expanding = 0;
+        for (uint32_t c = 0; c < 0x10000; ++c) {
+            if ((c & 0xF800) == 0xD800) continue;
+            uint32_t w = UnitWeight(h.h->pageDirectory, unichar(c));
+            if (w == 0 || TypeOf(w) != kTypeExpands) continue;
+            ++expanding;
+            std::u16string base(1, char16_t(c));
+            for (char16_t m : marks) {
+                std::vector<uint32_t> want = All(h.h, base);
+                std::vector<uint32_t> mark = All(h.h, std::u16string(1, m));
+                want.insert(want.end(), mark.begin(), mark.end());
+                ASSERT_EQ(All(h.h, base + m), want) << id << " " << std::hex << c << " " << unsigned(m);
+            }
+        }
+        EXPECT_GE(expanding, 1000) << id;
+    }
+    // The mark is seen: the strings differ where the marks do.
+    Handle h45(45), h46(46);
+    const std::u16string pairs[][2] = {{u"\u00DF\u0301", u"\u00DF"},
+                                       {u"\u00E6\u0300", u"\u00E6"},
+                                       {u"\u0153\u0301", u"\u0153"},
+                                       {u"\uFB01\u0308", u"\uFB01"}};
+    for (auto& p : pairs) {
+        for (const UnisortHandle* h : {(const UnisortHandle*)h45.h, (const UnisortHandle*)h46.h}) {
+            EXPECT_EQ(unisort_DataCompare(h, U(p[0]), int32_t(p[0].size()), U(p[1]),
+                                          int32_t(p[1].size())),
+                      1);
+            EXPECT_NE(unisort_HashkeyConstruct(h, U(p[0]), int32_t(p[0].size())),
+                      unisort_HashkeyConstruct(h, U(p[1]), int32_t(p[1].size())));
+        }
+    }
+}
+
+// Hangul syllables and characters of implicit weight pass through the collation's mask and
+// case remapping like table weights: a syllable equals its jamo under every collation, in
+// comparison and in every key, and no element carries a level the collation drops.
+TEST(Elements, HangulAndImplicitWeightsAreMaskedAndRemapped) {
+    const int32_t ids[] = {0, 39, 45, 46, 47, 48, 51, 52, 54, 55, 56, 57, 65, 69, 70, 71, 257, 258};
+    const std::u16string syllables[][2] = {{u"\uAC00", u"\u1100\u1161"},
+                                           {u"\uAC01", u"\u1100\u1161\u11A8"},
+                                           {u"\uD7A3", u"\u1112\u1175\u11C2"},
+                                           {u"x\uB098a", u"x\u1102\u1161a"}};
+    for (int32_t id : ids) {
+        Handle h(id);
+        for (auto& s : syllables) {
+            const std::u16string &a = s[0], &b = s[1];
+            EXPECT_EQ(unisort_DataCompare(h.h, U(a), int32_t(a.size()), U(b), int32_t(b.size())), 0)
+                << id << " " << std::hex << unsigned(a[0]);
+            EXPECT_EQ(All(h.h, a), All(h.h, b)) << id;
+            EXPECT_EQ(unisort_HashkeyConstruct(h.h, U(a), int32_t(a.size())),
+                      unisort_HashkeyConstruct(h.h, U(b), int32_t(b.size())))
+                << id;
+        }
+        uint32_t dropped = ~h.h->weightMask;
+        for (const char16_t* s : {u"\u4E00", u"\u3400", u"\uE000", u"\uFFFF", u"\uAC01", u"\U00010000"})
+            for (uint32_t e : All(h.h, s)) EXPECT_EQ(e & dropped, 0u) << id << " " << std::hex << e;
+        if ((h.h->collationFlags & kFlagUpperFirst) && h.h->weightMask == 0xFFFF1FFFu) {
+            // Lower case sorts after upper case, so the lower-case tertiary 0x02 becomes 0x08.
+            EXPECT_EQ(All(h.h, u"\u4E00"), (std::vector<uint32_t>{0xFB400408, 0xCE000408})) << id;
+        }
+    }
 }
 
 }  // namespace

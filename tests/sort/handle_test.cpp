@@ -492,8 +492,10 @@ TEST_F(ShippedTables, BinaryOrdersFollowByteCodes) {
             uint32_t code = len == 1 ? uint8_t(out[0])
                                      : (uint32_t(uint8_t(out[0])) << 8) | uint8_t(out[1]);
             std::u16string s(1, char16_t(u));
+            int32_t units = 0;
+            // no table weight: implicit elements, as the codec has no byte code for it
+            if (unisort_TableWeight(h, U(s), U(s) + 1, &units) == 0) continue;
             uint32_t e = FirstElement(h, s);
-            if (e & 0xFFFF) continue;  // implicit: the codec has no byte code for it
             ++checked;
             if (e == (code << 16)) continue;
             // a character with two byte codes (cp932's NEC and IBM rows) may use the other one

@@ -6,6 +6,8 @@
 #ifdef ORV_HAVE_ICU
 #include <unicode/ucol.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,23 @@
 using orvtest::U;
 
 namespace {
+
+// Identifier 65 (the default table, nothing tailored) and ICU's root collator.
+struct Collators {
+    explicit Collators(UCollationStrength strength) {
+        EXPECT_EQ(unisort_HandleGetById(65, nullptr, nullptr, nullptr, &ours), ORV_OK);
+        UErrorCode status = U_ZERO_ERROR;
+        icu = ucol_open("", &status);
+        EXPECT_TRUE(U_SUCCESS(status));
+        ucol_setStrength(icu, strength);
+    }
+    ~Collators() {
+        ucol_close(icu);
+        unisort_HandleFree(ours);
+    }
+    UnisortHandle* ours = nullptr;
+    UCollator* icu = nullptr;
+};
 
 TEST(DefaultOrder, AgreesWithIcuRoot) {
     struct Script {
@@ -43,12 +62,9 @@ TEST(DefaultOrder, AgreesWithIcuRoot) {
         {"Han", u"\u4E00\u4E01\u4E03\u4E07\u4E09\u4E8C\u4EBA\u5927\u5C0F\u5C71\u6C34\u706B\u9FA5",
          0.995},
     };
-    UnisortHandle* h = nullptr;
-    ASSERT_EQ(unisort_HandleGetById(65, nullptr, nullptr, nullptr, &h), ORV_OK);
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* icu = ucol_open("", &status);
-    ASSERT_TRUE(U_SUCCESS(status));
-    ucol_setStrength(icu, UCOL_TERTIARY);
+    Collators both(UCOL_TERTIARY);
+    UnisortHandle* h = both.ours;
+    UCollator* icu = both.icu;
     std::mt19937 rng(2024);
     for (const Script& s : scripts) {
         std::uniform_int_distribution<size_t> len(1, 5), pick(0, s.letters.size() - 1);
@@ -70,8 +86,63 @@ TEST(DefaultOrder, AgreesWithIcuRoot) {
             }
         EXPECT_GE(double(agree) / total, s.minAgreement) << s.name << ": " << agree << "/" << total;
     }
-    ucol_close(icu);
-    unisort_HandleFree(h);
+}
+
+// Within each script, two characters that ICU's root order tells apart at the first level have
+// primaries of their own in the default table, pair by pair, but for the few rare signs that the
+// table lets share the primary of the letter before them (where a script's range is too short),
+// and the capitals that differ from their small letters at the third level only.
+TEST(DefaultOrder, LettersOfAScriptHaveTheirOwnPrimaries) {
+    struct Script {
+        const char* name;
+        uint32_t first, last;
+    };
+    const Script scripts[] = {
+        {"Greek", 0x0370, 0x03FF},      {"Cyrillic", 0x0400, 0x04FF},  {"Armenian", 0x0530, 0x058F},
+        {"Hebrew", 0x0590, 0x05FF},     {"Arabic", 0x0600, 0x06FF},    {"Devanagari", 0x0900, 0x097F},
+        {"Bengali", 0x0980, 0x09FF},    {"Gurmukhi", 0x0A00, 0x0A7F},  {"Gujarati", 0x0A80, 0x0AFF},
+        {"Oriya", 0x0B00, 0x0B7F},      {"Tamil", 0x0B80, 0x0BFF},     {"Telugu", 0x0C00, 0x0C7F},
+        {"Kannada", 0x0C80, 0x0CFF},    {"Malayalam", 0x0D00, 0x0D7F}, {"Sinhala", 0x0D80, 0x0DFF},
+        {"Thai", 0x0E00, 0x0E7F},       {"Lao", 0x0E80, 0x0EFF},       {"Tibetan", 0x0F00, 0x0FFF},
+        {"Myanmar", 0x1000, 0x109F},    {"Georgian", 0x10A0, 0x10FF},  {"Ethiopic", 0x1200, 0x137F},
+        {"Cherokee", 0x13A0, 0x13FF},   {"Khmer", 0x1780, 0x17FF},     {"Mongolian", 0x1800, 0x18AF},
+        {"Bopomofo", 0x3100, 0x31BF}};
+    const uint32_t rare[] = {0x093D, 0x0A72, 0x0A73, 0x0A19, 0x0A1E, 0x0ABD, 0x0B83, 0x0E03,
+                             0x189B, 0x189E, 0x1898, 0x1899, 0x18A1, 0x18A3, 0x18A6, 0x18A8};
+    Collators both(UCOL_PRIMARY);
+    UnisortHandle* h = both.ours;
+    UCollator* icu = both.icu;
+    for (const Script& s : scripts) {
+        // the characters of one plain element with a primary of the script's own (not a digit)
+        std::vector<std::pair<char16_t, uint32_t>> letters;  // with their elements
+        for (uint32_t c = s.first; c <= s.last; ++c) {
+            if (std::find(std::begin(rare), std::end(rare), c) != std::end(rare)) continue;
+            char16_t u = char16_t(c);
+            uint32_t key[4];
+            int32_t len = 0;
+            const unichar str[2] = {unichar(c), 0};
+            if (unisort_SortkeyConstruct(h, str, key, 4, &len) != ORV_OK || len != 1) continue;
+            uint32_t p = key[0] >> 16;
+            if (p <= 0x0860 || p >= 0xFB40) continue;
+            letters.push_back({u, key[0]});
+        }
+        int pairs = 0, shared = 0;
+        for (size_t i = 0; i < letters.size(); ++i)
+            for (size_t j = i + 1; j < letters.size(); ++j) {
+                uint32_t e1 = letters[i].second, e2 = letters[j].second;
+                if ((e1 >> 16) != (e2 >> 16)) continue;
+                // upper and lower case of one letter (the Georgian capitals are made so)
+                if ((e1 & 0xFFE0) == (e2 & 0xFFE0) && (e1 & 0x1F) != (e2 & 0x1F)) continue;
+                UChar a = letters[i].first, b = letters[j].first;
+                if (ucol_strcoll(icu, &a, 1, &b, 1) == UCOL_EQUAL) continue;
+                ++pairs;
+                if (++shared <= 5)
+                    ADD_FAILURE() << s.name << std::hex << ": U+" << unsigned(a) << " and U+"
+                                  << unsigned(b) << " share primary " << (e1 >> 16);
+            }
+        EXPECT_EQ(shared, 0) << s.name << " " << pairs;
+        EXPECT_GT(letters.size(), 10u) << s.name;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes src/ctype/generated/arabic_tables.cpp: the positional forms (isolated, final, initial,
 medial) of the Arabic letters U+0621..U+064A and U+0671..U+06D3, and the base characters and
-position of every presentation form of U+FB50..U+FBE9 and U+FE70..U+FEFC, for Unicode 3.1.
+position of every presentation form of U+FB50..U+FBE9, U+FBFC..U+FBFF (FARSI YEH) and
+U+FE70..U+FEFC, for Unicode 3.1.
 
 Inputs:
   - npm @unicode/unicode-3.1.0 (pinned in package.json): the Assigned set (the 3.1 repertoire);
@@ -9,7 +10,8 @@ Inputs:
     initial and medial, restricted to the 3.1 repertoire;
   - /usr/share/unicode/ArabicShaping.txt (Debian unicode-data): a cross-check of the library's
     joining classes (the runs of src/ctype/arabic.cpp) for the letters of the 3.1 repertoire.
-U+06CC (FARSI YEH) is given no positional forms: its forms lie outside the base-form ranges.
+The medial forms of the marks on a tatweel (U+FE71, U+FE77, ...) go back to the mark alone: the
+tatweel they are drawn on is no letter of the text.
 Usage: gen_arabic.py [output.cpp]   (a rerun gives the same bytes)
 """
 import json
@@ -35,8 +37,8 @@ process.stdout.write(JSON.stringify({ version: pkg.version,
 
 TAGS = {"<isolated>": 0, "<final>": 1, "<initial>": 2, "<medial>": 3}
 LETTER_RANGES = [(0x0621, 0x064A), (0x0671, 0x06D3)]
-FORM_RANGES = [(0xFB50, 0xFBE9), (0xFE70, 0xFEFC)]
-NO_FORMS = {0x06CC}
+FORM_RANGES = [(0xFB50, 0xFBE9), (0xFBFC, 0xFBFF), (0xFE70, 0xFEFC)]
+TATWEEL = 0x0640
 
 # The library's joining classes of U+0622..U+06FC are runs in src/ctype/arabic.cpp (kJoiningRuns):
 # 0 non-joining, 1 right, 2 left, 3 dual, 4 join-causing, 5 transparent. Read from there and
@@ -93,14 +95,12 @@ def main():
     rows = []
     for a, b in LETTER_RANGES:
         for letter in range(a, b + 1):
-            if letter in NO_FORMS:
-                rows.append((letter, [0, 0, 0, 0]))
-            else:
-                rows.append((letter, [forms.get((letter, p), 0) for p in range(4)]))
+            rows.append((letter, [forms.get((letter, p), 0) for p in range(4)]))
     by_letter = dict(rows)
     check(by_letter[0x0628] == [0xFE8F, 0xFE90, 0xFE91, 0xFE92], "BEH forms")
     check(by_letter[0x0627] == [0xFE8D, 0xFE8E, 0, 0], "ALEF forms")
     check(by_letter[0x064A] == [0xFEF1, 0xFEF2, 0xFEF3, 0xFEF4], "YEH forms")
+    check(by_letter[0x06CC] == [0xFBFC, 0xFBFD, 0xFBFE, 0xFBFF], "FARSI YEH forms")
 
     # base characters and position of each presentation form
     bases = []
@@ -114,6 +114,8 @@ def main():
                     position = TAGS.get(d[0], 4)
                     d = d[1:]
                 chars = [int(x, 16) for x in d]
+                if position == 3 and len(chars) == 2 and chars[0] == TATWEEL and UCD.category(chr(chars[1])) == "Mn":
+                    chars = chars[1:]
             enc = []
             for c in chars:
                 check(c == 0x20 or (0x0600 <= c <= 0x06FF and c != 0x0620), "U+%04X base U+%04X" % (cp, c))
@@ -123,6 +125,8 @@ def main():
     base_of = {cp: (p, e) for cp, p, e in bases}
     check(base_of[0xFEFB] == (0, [0x44, 0x27]), "LAM-ALEF")
     check(base_of[0xFE70] == (0, [0x20, 0x4B]), "FATHATAN isolated")
+    check(base_of[0xFE77] == (3, [0x4E]), "FATHA medial")
+    check(base_of[0xFBFE] == (2, [0xCC]), "FARSI YEH initial")
 
     # cross-check of the joining classes against the data
     letter_class = {"U": 0, "R": 1, "L": 2, "D": 3, "C": 4, "T": 5}
@@ -162,8 +166,9 @@ def main():
         lines.append("    {0x%04X, 0x%04X, 0x%04X, 0x%04X},  // U+%04X" % (f[0], f[1], f[2], f[3], letter))
     lines.append("};")
     lines.append("")
-    lines.append("// Base characters of U+FB50..U+FBE9, then U+FE70..U+FEFC: position (0 isolated, 1 final,")
-    lines.append("// 2 initial, 3 medial, 4 other), count, and a byte per character (0x20: U+0020, b: U+0600 + b).")
+    lines.append("// Base characters of U+FB50..U+FBE9, U+FBFC..U+FBFF, then U+FE70..U+FEFC: position (0 isolated,")
+    lines.append("// 1 final, 2 initial, 3 medial, 4 other), count, and a byte per character (0x20: U+0020,")
+    lines.append("// b: U+0600 + b).")
     lines.append("const ArabicBase kArabicBases[%d] = {" % len(bases))
     for cp, position, enc in bases:
         e = enc + [0] * (2 - len(enc))

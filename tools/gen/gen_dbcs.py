@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the mapping texts of the multibyte conversion tables (tools/gen/mappings/<name>.txt),
 the input of tools/mkuct, from Python's codecs, glibc's EUC-TW charmap and glibc's IBM93x iconv
-converters; also writes the GB18030 four-byte range table (src/conv/engines/gb18030_ranges.h).
+converters; also writes the GB18030 four-byte range table (src/conv/engines/generated/gb18030_ranges.h).
 
 Run: python3 tools/gen/gen_dbcs.py [BUILD/tools/mkuct/mkuct]
      (Python 3.11, glibc 2.36 with the locales charmaps; with the mkuct path it also compiles
@@ -341,7 +341,7 @@ def write_gb18030_ranges():
     for u, n, first, last in rows:
         lines.append('    {0x%04X, %5d, 0x%08X, 0x%08X},' % (u, n, first, last))
     lines += ['};', '', '}  // namespace orv', '']
-    with open(os.path.join(ENGDIR, 'gb18030_ranges.h'), 'w') as f:
+    with open(os.path.join(ENGDIR, 'generated', 'gb18030_ranges.h'), 'w') as f:
         f.write('\n'.join(lines))
 
 

@@ -26,8 +26,11 @@ zero; types 0/1/2/3/4/5 = 5,891/52/1,007/1,935/10/492; expansion lengths 2..18 =
 15 differs from the DUCET of Unicode 3.1 in details this mapping cannot recover: it leaves one
 more 3.1 character with a weight (1,417 zero entries), marks some 20 more symbols variable, splits
 9 more characters into two elements, and has fewer exact duplicates (type 5) among plain weights.
-DUCET 15 also has more distinct primaries than some script ranges hold; there the primaries are
-shared (see the notes in the output), and Latin ends at 0x0ADC, below the first Greek primary.
+DUCET 15 also has more distinct primaries than some script ranges hold (Devanagari, Gurmukhi,
+Gujarati, Tamil, Thai, Mongolian); there a few rare signs share the primary before them
+(RARE_SIGNS, named in the notes of the output) and every other letter keeps its own. The
+replacement character, whose row is fixed, takes no value of the range it falls into (Bopomofo).
+Latin ends at 0x0ADC, below the first Greek primary.
 """
 import os
 import re
@@ -39,8 +42,11 @@ ALLKEYS = '/usr/share/unicode/allkeys.txt'
 UCD = '/usr/share/unicode'
 U = unicodedata.ucd_3_2_0
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.normpath(os.path.join(HERE, '..', '..', 'src', 'sort', 'generated',
-                                   'default_weights.cpp'))
+# Usage: gen_ducet.py [DIR]: writes default_weights.cpp and default_pages01.h into DIR (by default
+# src/sort/generated), so that a check can compare a fresh run with the committed files.
+OUT = os.path.join(sys.argv[1] if len(sys.argv) > 1 else
+                   os.path.normpath(os.path.join(HERE, '..', '..', 'src', 'sort', 'generated')),
+                   'default_weights.cpp')
 
 RUNS = ('00:00-FF 01:00-FF 02:00-EE 03:00-F3 04:00-F9 05:31-F4 06:0C-FE 07:00-B0 09:01-FA '
         '0A:02-EF 0B:01-F2 0C:01-EF 0D:02-F4 0E:01-DD 0F:00-CF 10:00-FB 11:00-F9 12:00-FF '
@@ -107,6 +113,14 @@ FIXED_SECONDARY_VALUE = {0x011C: 0x54}  # DUCET's secondary of the sharp s and t
 DIGIT_VARIANT_SECONDARY = 0x5B          # the Arabic-Indic digits (U+0660..U+0669)
 # The replacement character sorts as a variable just below the other symbols.
 FIXED_ROWS = {0xFFFD: 0x080E6402}
+# Where a script's range holds fewer values than DUCET 15 has primaries for its 3.1 characters,
+# these signs, which DUCET orders as letters but which are rare in text, share the value of the
+# primary before them (and so sort as its variant, apart at the second level): the avagraha
+# signs, Tamil aytham, the obsolete Thai kho khuat, the Gurmukhi vowel bearers iri and ura (rare
+# standing alone) and the rare nasals nga and nya, and Mongolian Ali Gali letters that repeat an
+# Ali Gali letter of another tradition. The other letters of a script keep primaries of their own.
+RARE_SIGNS = {0x093D, 0x0A72, 0x0A73, 0x0A19, 0x0A1E, 0x0ABD, 0x0B83, 0x0E03, 0x189B, 0x189E,
+              0x1898, 0x1899, 0x18A1, 0x18A3, 0x18A6, 0x18A8}
 # Unified ideographs of the compatibility block follow U+9FA5 in code order.
 UNIFIED_IN_COMPAT = [c for c in range(0xFA0E, 0xFA2E) if not U.decomposition(chr(c))]
 
@@ -345,7 +359,7 @@ def main():
     first_char = {}
     variable_p = set()
     for c in chars:
-        if c in contracted or c in ignorable:
+        if c in contracted or c in ignorable or c in FIXED_ROWS:  # a fixed row takes no room
             continue
         for v, p, s, t in shaped[c]:
             if p == 0 or isinstance(p, tuple):
@@ -427,9 +441,10 @@ def main():
                     # points (the latest additions to a block, mostly rare letters) share the
                     # value of the primary before them, so that the common letters stay apart.
                     d = len(inner) - len(free)
-                    def rarity(q):  # viramas are frequent however late they came, and a
-                        fc = first_char[inner[q]]  # contraction starter must keep its own
-                        return (fc in STARTERS or U.combining(chr(fc)) == 9, -fc, q)
+                    def rarity(q):  # the rare signs first; viramas are frequent however late
+                        fc = first_char[inner[q]]  # they came, and a contraction starter
+                        return (fc not in RARE_SIGNS,  # must keep its own
+                                fc in STARTERS or U.combining(chr(fc)) == 9, -fc, q)
                     merged = set(sorted(range(len(inner)), key=rarity)[:d])
                     names = ' '.join('%04X' % first_char[inner[q]] for q in sorted(merged))
                     problems.append('%s: %d primaries share %d values (%s)' %
@@ -558,6 +573,8 @@ def main():
     expansions = {}
     first_seen = {}
     for c in chars:
+        if c in FIXED_ROWS:
+            continue
         if c in contracted:
             table[c] = contracted[c]
             continue

@@ -7,17 +7,7 @@ namespace orv {
 
 namespace {
 
-struct Cp932Policy {
-    static bool Lead(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseEqual<0x5C>(c, v, ChooseAtMost<0x7D>(c, c, v)); }
-#if ORV_WIDE_LOADS
-    // Flipping bit 5 makes the two lead ranges one: 0xA1..0xBF and 0xC0..0xDC.
-    static __m128i LeadMask(__m128i v) { return BytesIn(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC); }
-    static __m128i DirectMask(__m128i v) {
-        return _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x5C)), BytesUpTo(v, 0x7D));
-    }
-#endif
-    static bool Direct(uint32_t c) { return c <= 0x7D && c != 0x5C; }
+struct Cp932Policy : Cp932Bytes {
     // 188 trail bytes a lead byte: 0x40..0x7E, 0x80..0xFC.
     static bool Udc(uint32_t c, UniconvHandle* handle, uint16_t* code) {
         if (!InUdcRange(c, handle)) return false;
@@ -27,11 +17,11 @@ struct Cp932Policy {
         *code = uint16_t((0xF0 + n / 188) << 8 | trail);
         return true;
     }
-    // Fixed range, whatever udcCount says.
+    // Fixed range, whatever udcCount says: rows 0xF0..0xF9, the Shift-JIS trail bytes.
     static bool Udc(uint32_t code, uint16_t* unit) {
-        if (code < 0xF040 || code > 0xF9FC) return false;
         uint32_t lead = code >> 8;
         uint32_t trail = code & 0xFF;
+        if (lead < 0xF0 || lead > 0xF9 || !SjisTrail(trail)) return false;
         if (trail > 0x7F) --trail;
         *unit = uint16_t(0xE000 + (lead - 0xF0) * 188 + trail - 0x40);
         return true;

@@ -6,10 +6,6 @@
 
 #include "conv/engine.h"
 
-#if ORV_WIDE_LOADS
-#include <emmintrin.h>
-#endif
-
 namespace orv {
 
 constexpr unichar kReplacementChar = 0xFFFD;
@@ -259,131 +255,42 @@ template <class P, class T = SpreadCode<P>>
     return {p, int32_t(out - dst)};
 }
 
-#if ORV_WIDE_LOADS
-// Bytes lo..hi (0x80 <= lo, hi <= 0xFE) of v as a byte mask.
-inline __m128i BytesIn(__m128i v, int lo, int hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(lo - 1))), _mm_cmplt_epi8(v, _mm_set1_epi8(char(hi + 1))));
-}
-
-// Bytes 0..hi (hi < 0x7F) of v as a byte mask.
-inline __m128i BytesUpTo(__m128i v, int hi) {
-    return _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x7F - hi))), _mm_set1_epi8(char(0x7E - hi)));
-}
-
-// Given the bits of a block's bytes that are lead bytes, and a character starting at bit 0,
-// the bits where a two-byte character starts. After a byte that is no lead byte a character
-// always starts; in a run of lead bytes every other one leads, from the first. The sum carries
-// through each run that starts on an even bit, which marks those runs.
-inline uint32_t LeadStarts(uint32_t lead) {
-    uint32_t runStarts = lead & ~(lead << 1);
-    uint32_t evenRuns = lead & ~(lead + (runStarts & 0x55555555u));
-    return (evenRuns & 0x55555555u) | (lead & ~evenRuns & 0xAAAAAAAAu);
-}
-
-// The spread row of each of 16 characters: `row` holds the row bytes of the two-byte ones (0
-// elsewhere), `direct` marks the direct ones, which take the identity row.
-inline void StoreRowsOf(__m128i row, __m128i direct, uint16_t* rowOf) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i identity = _mm_set1_epi16(kSpreadIdentityRow);
-    __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(row, zero), _mm_and_si128(_mm_unpacklo_epi8(direct, direct), identity));
-    __m128i hi = _mm_or_si128(_mm_unpackhi_epi8(row, zero), _mm_and_si128(_mm_unpackhi_epi8(direct, direct), identity));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), lo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(rowOf + 8), hi);
-}
-#endif
-
 // Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
-// whose value is 0 to leave it to the full loop. With wide loads, Codes writes the row and low
-// byte of a character starting at each of 16 bytes v (t: the bytes after them), the identity
-// row where it is direct.
+// whose value is 0 to leave it to the full loop.
 struct SpreadPair {
     static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
-#if ORV_WIDE_LOADS
-    static void Codes(__m128i v, __m128i t, __m128i lead, __m128i direct, uint16_t* rowOf, uint8_t* lowOf) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), _mm_or_si128(_mm_and_si128(lead, t), _mm_andnot_si128(lead, v)));
-        StoreRowsOf(_mm_and_si128(lead, v), direct, rowOf);
-    }
-#endif
 };
 
-#if ORV_WIDE_LOADS
-// One step of the decoder run over a block of 2 * kChars bytes (16 or 32), which always holds
-// kChars characters: the block's lead bytes found at once, the characters' starts, rows and low
-// bytes worked out from them, then each character looked up without a branch on its kind, the
-// order of the starts no longer waiting on each byte's class. The room for kChars units and
-// the block's bytes within p's page are the caller's. False when it stopped (p and count at
-// the character) for one that needs the full loop.
-template <class P, class T, int kChars>
-inline bool DecodeBlock(unichar* dst, int32_t& count, const uint8_t*& p, const uint16_t* const* rows) {
-    static_assert(kChars == 8 || kChars == 16);
-    alignas(16) uint16_t rowOf[2 * kChars];
-    alignas(16) uint8_t lowOf[2 * kChars];
-    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lead0 = P::LeadMask(v0);
-    uint32_t lead = uint32_t(_mm_movemask_epi8(lead0));
-    if constexpr (kChars == 16) {
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        __m128i lead1 = P::LeadMask(v1);
-        lead |= uint32_t(_mm_movemask_epi8(lead1)) << 16;
-        // The byte after each is its trail if it leads. The last character starts by byte
-        // 2 * kChars - 2, so the last half needs none from beyond the block.
-        __m128i t0 = _mm_or_si128(_mm_srli_si128(v0, 1), _mm_slli_si128(v1, 15));
-        T::Codes(v0, t0, lead0, P::DirectMask(v0), rowOf, lowOf);
-        T::Codes(v1, _mm_srli_si128(v1, 1), lead1, P::DirectMask(v1), rowOf + 16, lowOf + 16);
+// One character of the spread decoder at p with room for it: stored and p moved past it, or
+// false with nothing consumed when it needs the full loop (value 0).
+template <class P, class T>
+inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, const uint16_t* const* rows) {
+    uint32_t b = p[0];
+    uint32_t u;
+    int32_t len;
+    if (P::Lead(b)) {
+        // The trail is read only behind a lead byte, which is never the terminator.
+        u = SpreadLookup(rows, T::Code(b, p[1], 1));
+        len = 2;
     } else {
-        T::Codes(v0, _mm_srli_si128(v0, 1), lead0, P::DirectMask(v0), rowOf, lowOf);
+        u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, 0, 0)));
+        len = 1;
     }
-    constexpr uint64_t kEnd = uint64_t(1) << (2 * kChars);
-    uint64_t starts = ~(uint64_t(LeadStarts(lead)) << 1) & (kEnd - 1);
-    unichar* out = dst + count;
-    // A code from beyond the terminator is never reached: the character holding the terminator
-    // gives 0 first.
-#pragma GCC unroll 16
-    for (int32_t k = 0; k < kChars; ++k) {
-        uint32_t i = uint32_t(__builtin_ctzll(starts));
-        starts &= starts - 1;
-        uint32_t u = rows[rowOf[i]][lowOf[i]];
-        if (u == 0) {
-            p += i;
-            count += k;
-            return false;
-        }
-        out[k] = unichar(u);
-    }
-    count += kChars;
-    p += __builtin_ctzll(starts | kEnd);
+    if (u == 0) return false;
+    dst[count++] = unichar(u);
+    p += len;
     return true;
 }
-#endif
 
-// Decoder run while one unit fits. With wide loads, blocks of 32 bytes and then of 16 (see
-// DecodeBlock); P::LeadMask and P::DirectMask give the lead and direct bytes of 16 bytes,
-// P::Lead the lead test of one byte.
+// Decoder run while one unit fits, a character at a time. (Blocks of 16 and 32 bytes whose lead
+// bytes, starts and codes SSE2 worked out at once were measured no faster than this loop, whose
+// one branch, on the lead byte, follows the text.)
 template <class P, class T = SpreadPair>
 [[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
                                                    const uint16_t* const* rows) {
-    for (;;) {
-        bool wide = false;
-#if ORV_WIDE_LOADS
-        while (count <= limit - 16 && WideLoadSafe(p, 32))
-            if (!DecodeBlock<P, T, 16>(dst, count, p, rows)) return {p, count};
-        while (count <= limit - 8 && WideLoadSafe(p, 16))
-            if (!DecodeBlock<P, T, 8>(dst, count, p, rows)) return {p, count};
-        // Room left: p is within 16 bytes of a page's end; step past it and go on.
-        wide = count <= limit - 8;
-#endif
-        do {
-            if (count >= limit) return {p, count};
-            uint32_t b = p[0];
-            uint32_t l = P::Lead(b);
-            // The trail is read only behind a lead byte, which is never the terminator.
-            uint32_t t = p[l];
-            uint32_t u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, t, l)));
-            if (u == 0) return {p, count};
-            dst[count++] = unichar(u);
-            p += 1 + l;
-        } while (!wide || !WideLoadSafe(p, 16));
+    while (count < limit && DecodeSpreadOne<P, T>(dst, count, p, rows)) {
     }
+    return {p, count};
 }
 
 // Encoder loop shared by the double-byte and CP932 encoders. P::Direct(c) says that unit c is
@@ -392,106 +299,107 @@ template <class P, class T = SpreadPair>
 template <class P>
 int32_t EncodeDoubleByte(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                          int32_t* written, UniconvHandle* handle) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewToS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const unichar* p = src;
-    for (;;) {
-        {
-            // Direct units are all at most U+007E.
-            FastRun<unichar> r = !view.rows ? EncodeRun<P>(dst, count, limit, p, view)
-                                 : view.rowsFlags & kSpreadToSAscii
-                                     ? EncodeSpreadRun<P, SpreadTableCode>(dst, count, limit, p, view.rows)
-                                     : EncodeSpreadRun<P>(dst, count, limit, p, view.rows);
-            p = r.p;
-            count = r.count;
-        }
-        uint32_t c = *p;
-        // Runs of units that bypass the table (ASCII) are copied in a tight loop.
-        while (c != 0 && P::Direct(c)) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = uint8_t(c);
-            c = *++p;
-        }
-        if (c == 0) break;
-        if (c >= 0xFFFE) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-        uint16_t v = 0;
-        const uint8_t* seg = RowSegment(view, c >> 8);
-        bool found = seg ? SegmentLookupWord(seg, c, &v) == ORV_OK : P::Udc(c, handle, &v);
-        if (found && v <= 0xFF) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = uint8_t(v);
-        } else {
-            // The room test comes before substitution: a full destination wins.
-            if (!ConvHasRoom(count, dstSize, 2))
-                return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            if (!found) {
-                status = ORV_E_CONV_SUBSTITUTED;
-                if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-                v = handle->dbcsSubstituteChar;
+    return ConvLoop(handle, kViewToS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const unichar*& p) -> int32_t {
+        for (;;) {
+            {
+                // Direct units are all at most U+007E.
+                FastRun<unichar> r = !view.rows ? EncodeRun<P>(dst, count, limit, p, view)
+                                     : view.rowsFlags & kSpreadToSAscii
+                                         ? EncodeSpreadRun<P, SpreadTableCode>(dst, count, limit, p, view.rows)
+                                         : EncodeSpreadRun<P>(dst, count, limit, p, view.rows);
+                p = r.p;
+                count = r.count;
             }
-            StoreTwoBytes(dst + count, v);
-            count += 2;
+            uint32_t c = *p;
+            // Runs of units that bypass the table (ASCII) are copied in a tight loop.
+            while (c != 0 && P::Direct(c)) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = uint8_t(c);
+                c = *++p;
+            }
+            if (c == 0) break;
+            if (c >= 0xFFFE) return ORV_E_CONV_MALFORMED;
+            uint16_t v = 0;
+            const uint8_t* seg = RowSegment(view, c >> 8);
+            bool found = seg ? SegmentLookupWord(seg, c, &v) == ORV_OK : P::Udc(c, handle, &v);
+            if (found && v <= 0xFF) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = uint8_t(v);
+            } else {
+                // The room test comes before substitution: a full destination wins.
+                if (!ConvHasRoom(count, dstSize, 2))
+                    return ConvFullResult(status);
+                if (!found) {
+                    if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                    v = handle->dbcsSubstituteChar;
+                }
+                StoreTwoBytes(dst + count, v);
+                count += 2;
+            }
+            ++p;
         }
-        ++p;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 // Decoder loop shared by the double-byte, Shift-JIS and CP932 decoders. P::Direct(b): byte b is
-// its own unit (b != 0); P::Lead(b): b starts a two-byte code; P::Udc(code, &unit): the unit of a
+// its own unit (b != 0); P::Lead(b): b starts a two-byte code; P::Trail(t): t (nonzero) may follow
+// a lead byte; P::Udc(code, &unit): the unit of a
 // code whose row is absent from the FromS index (false: unconvertible). A stop at an
 // unconvertible character leaves srcStop at its first byte.
 template <class P>
 int32_t DecodeDoubleByte(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
                          int32_t* written, UniconvHandle* handle) {
-    TableView view;
-    int32_t limit;
-    bool stop;
-    if (int32_t r = ConvBegin(handle, kViewFromS, dstSize, src, srcStop, written, &view, &limit, &stop); r != ORV_OK)
-        return r;
-    int32_t count = 0;
-    int32_t status = ORV_OK;
-    const uint8_t* p = src;
-    for (;;) {
-        {
-            FastRun<uint8_t> r = view.rows ? DecodeSpreadRun<P>(dst, count, limit, p, view.rows)
-                                           : DecodeRun<P>(dst, count, limit, p, view);
-            p = r.p;
-            count = r.count;
+    return ConvLoop(handle, kViewFromS, dst, dstSize, src, srcStop, written,
+                    [&](const TableView& view, int32_t limit, bool stop, int32_t& count, int32_t& status,
+                        const uint8_t*& p) -> int32_t {
+        for (;;) {
+            {
+                FastRun<uint8_t> r = view.rows ? DecodeSpreadRun<P>(dst, count, limit, p, view.rows)
+                                               : DecodeRun<P>(dst, count, limit, p, view);
+                p = r.p;
+                count = r.count;
+            }
+            uint32_t b = *p;
+            while (b != 0 && P::Direct(b)) {
+                if (count >= limit) return ConvFullResult(status);
+                dst[count++] = unichar(b);
+                b = *++p;
+            }
+            if (b == 0) break;
+            uint32_t code = b;
+            int32_t len = 1;
+            bool found = true;
+            if (P::Lead(b)) {
+                uint32_t b2 = p[1];
+                if (b2 == 0) return ORV_E_CONV_MALFORMED;
+                code = b << 8 | b2;
+                len = 2;
+                // A byte that cannot be a trail byte (a control, a shift, most of ASCII) is not
+                // part of the character: the lead byte alone is unconvertible, the next byte
+                // stands on its own.
+                if (!P::Trail(b2)) {
+                    len = 1;
+                    found = false;
+                }
+            }
+            if (count >= limit) return ConvFullResult(status);
+            uint16_t u = 0;
+            if (found) {
+                const uint8_t* seg = RowSegment(view, code >> 8);
+                found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : P::Udc(code, &u);
+            }
+            if (!found) {
+                if (Unconvertible(status, stop)) return ConvStopResult(count, dstSize);
+                u = kReplacementChar;
+            }
+            dst[count++] = u;
+            p += len;
         }
-        uint32_t b = *p;
-        while (b != 0 && P::Direct(b)) {
-            if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-            dst[count++] = unichar(b);
-            b = *++p;
-        }
-        if (b == 0) break;
-        uint32_t code = b;
-        int32_t len = 1;
-        if (P::Lead(b)) {
-            uint32_t b2 = p[1];
-            if (b2 == 0) return ConvFinish(dst, count, p, srcStop, written, ORV_E_CONV_MALFORMED);
-            code = b << 8 | b2;
-            len = 2;
-        }
-        if (count >= limit) return ConvFinish(dst, count, p, srcStop, written, ConvFullResult(status));
-        uint16_t u = 0;
-        const uint8_t* seg = RowSegment(view, code >> 8);
-        bool found = seg ? SegmentLookupWord(seg, code, &u) == ORV_OK : P::Udc(code, &u);
-        if (!found) {
-            status = ORV_E_CONV_SUBSTITUTED;
-            if (stop) return ConvFinish(dst, count, p, srcStop, written, ConvStopResult(count, dstSize));
-            u = kReplacementChar;
-        }
-        dst[count++] = u;
-        p += len;
-    }
-    return ConvFinish(dst, count, p, srcStop, written, status);
+        return status;
+    });
 }
 
 // Policies without a user-defined area.
@@ -505,5 +413,108 @@ inline bool InUdcRange(uint32_t c, const UniconvHandle* handle) {
     uint16_t end = uint16_t(0xE000u + uint32_t(handle->udcCount));
     return c >= 0xE000 && c < end;
 }
+
+// ---- the decoders' byte classes ----------------------------------------------------------
+
+// Chinese, Korean and Big5 code pages: bytes below 0x7F are themselves; 0x7F, 0x80 and 0xFF are
+// one-byte codes of the table.
+struct DbcsBytes : NoUdc {
+    static bool Direct(uint32_t b) { return b < 0x7F; }
+    static bool Lead(uint32_t b) { return b >= 0x81 && b <= 0xFE; }
+    // The trail bytes of all these code pages together.
+    static bool Trail(uint32_t t) { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
+    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseAtMost<0x7E>(c, c, v); }
+};
+
+// Shift-JIS: lead bytes 0x81..0x9F and 0xE0..0xFC, trail bytes 0x40..0x7E and 0x80..0xFC.
+// Flipping bit 5 makes the two lead ranges one, 0xA1..0xDC: one test instead of two.
+inline bool SjisLead(uint32_t b) { return ((b ^ 0x20) - 0xA1) <= 0xDC - 0xA1; }
+inline bool SjisTrail(uint32_t t) { return t >= 0x40 && t <= 0xFC && t != 0x7F; }
+
+struct SjisBytes : NoUdc {
+    static bool Direct(uint32_t b) { return b < 0x7F; }
+    static bool Lead(uint32_t b) { return SjisLead(b); }
+    static bool Trail(uint32_t t) { return SjisTrail(t); }
+    static uint32_t DirectOr(uint32_t b, uint32_t v) { return ChooseAtMost<0x7E>(b, b, v); }
+};
+
+// CP932: as Shift-JIS, with 0x5C and 0x7E through the table (yen sign and overline).
+struct Cp932Bytes {
+    static bool Direct(uint32_t c) { return c <= 0x7D && c != 0x5C; }
+    static bool Lead(uint32_t b) { return SjisLead(b); }
+    static bool Trail(uint32_t t) { return SjisTrail(t); }
+    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseEqual<0x5C>(c, v, ChooseAtMost<0x7D>(c, c, v)); }
+};
+
+// EUC-JP over a Shift-JIS-coded table: ASCII is direct, a JIS X 0208 pair is two bytes
+// 0xA1..0xFE.
+struct EucBytes {
+    static bool Direct(uint32_t c) { return c <= 0x7E; }
+    static bool Lead(uint32_t b) { return b - 0xA1 <= 0xFE - 0xA1; }
+    static bool Trail(uint32_t t) { return t - 0xA1 <= 0xFE - 0xA1; }
+    static uint32_t DirectOr(uint32_t c, uint32_t v) { return ChooseAtMost<0x7E>(c, c, v); }
+};
+
+// The Shift-JIS <-> EUC-JP arithmetic as byte tables (no data-dependent branches per pair).
+struct EucTables {
+    uint16_t e1Word[256];  // Shift-JIS lead -> (2 * hi - 0x61) << 8, hi lowered by 0x40 from 0xE0 up
+                           // (plus e2: the EUC pair, bit 8 of e2 carrying into the first byte)
+    uint16_t e2[256];      // Shift-JIS trail -> EUC second byte, bit 8: first byte one higher
+    // The same two in memory order (first byte low): their sum stored little-endian is the pair.
+    uint16_t e1Low[256];
+    uint16_t e2High[256];
+    uint8_t sjisHi[256];   // EUC first byte -> Shift-JIS lead
+    uint8_t sjisLo[2][256];  // [EUC first byte odd][EUC second byte] -> Shift-JIS trail
+};
+
+constexpr EucTables MakeEucTables() {
+    EucTables t{};
+    for (uint32_t hi = 0; hi < 256; ++hi) {
+        uint32_t h = hi >= 0xE0 ? hi - 0x40 : hi;
+        t.e1Word[hi] = uint16_t(uint8_t(2 * h - 0x61) << 8);
+    }
+    for (uint32_t lo = 0; lo < 256; ++lo) {
+        if (lo >= 0x9F) t.e2[lo] = uint16_t(0x100 | ((lo + 2) & 0xFF));
+        else t.e2[lo] = uint16_t((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF);
+        t.e2High[lo] = uint16_t((t.e2[lo] & 0xFF) << 8 | t.e2[lo] >> 8);
+        t.e1Low[lo] = uint16_t(t.e1Word[lo] >> 8);
+    }
+    for (uint32_t e1 = 0; e1 < 256; ++e1) {
+        uint32_t hi = ((e1 + 1) >> 1) + 0x30;
+        if (hi > 0x9F) hi = ((e1 + 1) >> 1) + 0x70;
+        t.sjisHi[e1] = uint8_t(hi);
+    }
+    for (uint32_t e2 = 0; e2 < 256; ++e2) {
+        t.sjisLo[1][e2] = uint8_t(e2 < 0xE0 ? e2 - 0x61 : e2 - 0x60);
+        t.sjisLo[0][e2] = uint8_t(e2 - 2);
+    }
+    // A second byte outside 0xA1..0xFE (the terminator among them) forms no pair: it gives a code
+    // with trail 0, which the spread rows never map, so the fast decoders leave it to the full
+    // loop.
+    for (uint32_t e2 = 0; e2 < 256; ++e2)
+        if (e2 < 0xA1 || e2 > 0xFE) t.sjisLo[0][e2] = t.sjisLo[1][e2] = 0;
+    return t;
+}
+
+inline constexpr EucTables kEuc = MakeEucTables();
+
+// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
+constexpr uint16_t SjisToEuc(uint32_t s) {
+    return uint16_t(kEuc.e1Word[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
+}
+
+// EUC-JP pair -> Shift-JIS code; trail 0 when the second byte is outside 0xA1..0xFE.
+constexpr uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
+    return uint32_t(kEuc.sjisHi[e1]) << 8 | kEuc.sjisLo[e1 & 1][e2];
+}
+
+static_assert(SjisToEuc(0x8140) == 0xA1A1 && SjisToEuc(0x889F) == 0xB0A1 && SjisToEuc(0xEAA4) == 0xF4A6);
+static_assert(EucToSjis(0xA1, 0xA1) == 0x8140 && EucToSjis(0xB0, 0xA1) == 0x889F && EucToSjis(0xF4, 0xA6) == 0xEAA4);
+
+// EUC pairs through the Shift-JIS rows; SS2, SS3 and other bytes to the full loop (code 0,
+// never mapped).
+struct EucSpreadPair {
+    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
+};
 
 }  // namespace orv

@@ -12,9 +12,10 @@ inline uint16_t HostUdcCode(uint32_t c) {
     return uint16_t((0x69 + n / 190) << 8 | (0x41 + n % 190));
 }
 
-// Fixed decoding range, whatever udcCount says.
+// Fixed decoding range, whatever udcCount says: rows 0x69..0x7F, trail bytes 0x41..0xFE.
 inline bool HostUdcUnit(uint32_t code, uint16_t* unit) {
-    if (code < 0x6941 || code > 0x7FFE) return false;
+    uint32_t lead = code >> 8, trail = code & 0xFF;
+    if (lead < 0x69 || lead > 0x7F || trail < 0x41 || trail > 0xFE) return false;
     *unit = uint16_t(0xE000 + ((code >> 8) - 0x69) * 190 + (code & 0xFF) - 0x41);
     return true;
 }

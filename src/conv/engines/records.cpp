@@ -6,12 +6,28 @@ namespace orv {
 
 namespace {
 
-// One row per record; field order as ConvEngine.
-constexpr ConvEngine Rec(int32_t type, int32_t id, int32_t builtIn, ConvToSFn toS, ConvFromSFn fromS,
-                         const uint16_t* fromTable, const uint8_t* toTable, int32_t expansion,
-                         uint8_t sub, uint16_t dbcsSub, int32_t udc) {
-    return ConvEngine{type,      id,      builtIn,   0,   toS, fromS, nullptr, fromTable, toTable, 0,
-                      expansion, sub,     0,         dbcsSub, udc};
+// The fields a built-in record sets. The rest of the handle starts empty: no custom routines, no
+// table entry, no properties.
+struct RecordFields {
+    int32_t encodingType;
+    int32_t charsetId;
+    int32_t builtIn = 0;
+    ConvToSFn toS;
+    ConvFromSFn fromS;
+    const uint16_t* sbcsFromSTable = nullptr;
+    const uint8_t* sbcsToSTable = nullptr;
+    int32_t expansionFactor;  // the most bytes one UTF-16 unit can take
+    uint8_t substituteChar;
+    uint16_t dbcsSubstituteChar = 0;
+    int32_t udcCount = 0;
+};
+
+constexpr ConvEngine Record(const RecordFields& f) {
+    return ConvEngine{.encodingType = f.encodingType, .charsetId = f.charsetId, .builtIn = f.builtIn, .custom = 0,
+                      .toS = f.toS, .fromS = f.fromS, .tableEntry = nullptr, .sbcsFromSTable = f.sbcsFromSTable,
+                      .sbcsToSTable = f.sbcsToSTable, .tableRef = 0, .expansionFactor = f.expansionFactor,
+                      .substituteChar = f.substituteChar, .properties = 0,
+                      .dbcsSubstituteChar = f.dbcsSubstituteChar, .udcCount = f.udcCount};
 }
 
 }  // namespace
@@ -19,52 +35,98 @@ constexpr ConvEngine Rec(int32_t type, int32_t id, int32_t builtIn, ConvToSFn to
 // One row per record, in the order of the identifier table; the multibyte routines live in the
 // double-byte, EUC, host and GB18030 engine files.
 const ConvEngine kEngineRecords[kEngineRecordCount] = {
-    Rec(4, -4, 1, Engine_Utf8ToS, Engine_Utf8FromS, nullptr, nullptr, 3, 0x1A, 0, 0),
-    Rec(-1, -2, 0, Engine_SbcsToS, Engine_SbcsFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
-    Rec(1, 0, 1, Engine_Ascii7ToS, Engine_ByteFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
-    Rec(1, 1, 1, Engine_Latin8ToS, Engine_ByteFromS, nullptr, nullptr, 1, 0x1A, 0, 0),
-    Rec(2, 6, 0, Engine_DbcsToS, Engine_SjisFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),      // dbcs / sjis
-    Rec(3, 7, 0, Engine_EucJpSs2ToS, Engine_EucJpSs2FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),         // euc-jp ss2
-    Rec(2, 8, 0, Engine_EucJpNoSs2ToS, Engine_EucJpNoSs2FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),         // euc-jp no ss2
-    Rec(3, 9, 0, Engine_EucTwToS, Engine_EucTwFromS, nullptr, nullptr, 4, 0x1A, 0xFCFC, 1880),      // euc-tw
-    Rec(2, 10, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // dbcs
-    Rec(2, 11, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
-    Rec(2, 950, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // dbcs (34, 950)
-    Rec(2, 36, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xAFFE, 0),        // dbcs
-    Rec(2, 47, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // dbcs
-    Rec(3, 48, 0, Engine_Gb18030ToS, Engine_Gb18030FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),        // gb18030
-    Rec(3, 49, 0, Engine_EucJpSs2ToS, Engine_EucJpSs2FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 0),        // euc-jp ss2
-    Rec(2, 50, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
-    Rec(2, 52, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1894),     // dbcs
-    Rec(2, 53, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 6217),     // dbcs
-    Rec(2, 55, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),     // cp932
-    Rec(2, 932, 0, Engine_Cp932ToS, Engine_Cp932FromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // cp932
-    Rec(2, 936, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xFCFC, 1880),    // dbcs
-    Rec(2, 949, 0, Engine_DbcsToS, Engine_DbcsFromS, nullptr, nullptr, 2, 0x1A, 0xAFFE, 1880),    // dbcs
-    Rec(1, 290, 1, Engine_Host290ToS, Engine_HostSbcsFromS, kHostFromS290, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 420, 1, Engine_Host420ToS, Engine_HostSbcsFromS, kHostFromS420, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 833, 1, Engine_Host833ToS, Engine_HostSbcsFromS, kHostFromS833, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 836, 1, Engine_Host836ToS, Engine_HostSbcsFromS, kHostFromS836, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 870, 1, Engine_Host870ToS, Engine_HostSbcsFromS, kHostFromS870, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 875, 1, Engine_Host875ToS, Engine_HostSbcsFromS, kHostFromS875, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 1027, 1, Engine_Host1027ToS, Engine_HostSbcsFromS, kHostFromS1027, nullptr, 1, 0x3F, 0, 0),
-    Rec(1, 1047, 1, Engine_Host1047ToS, Engine_HostSbcsFromS, kHostFromS1047, kHostToS1047, 1, 0x3F, 0, 0),
-    Rec(2, 300, 0, Engine_HostDbcsUdcToS, Engine_HostDbcsUdcFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 4370),    // host dbcs udc
-    Rec(2, 4396, 0, Engine_HostDbcsUdcToS, Engine_HostDbcsUdcFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),   // host dbcs udc
-    Rec(2, 834, 0, Engine_HostDbcsToS, Engine_HostDbcsFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),    // host dbcs
-    Rec(2, 835, 0, Engine_HostDbcsToS, Engine_HostDbcsFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 6204),    // host dbcs
-    Rec(2, 837, 0, Engine_HostDbcsToS, Engine_HostDbcsFromS, nullptr, nullptr, 2, 0x00, 0xFEFE, 1880),    // host dbcs
-    Rec(5, 930, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),    // host mixed ja
-    Rec(5, 939, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),    // host mixed ja
-    Rec(5, 5026, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 5035, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 3000, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),   // host mixed ja
-    Rec(5, 3001, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 4370),   // host mixed ja
-    Rec(5, 3002, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 3003, 0, Engine_HostMixedJaToS, Engine_HostMixedJaFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),   // host mixed ja
-    Rec(5, 933, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),    // host mixed kc
-    Rec(5, 935, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 1880),    // host mixed kc
-    Rec(5, 937, 0, Engine_HostMixedKcToS, Engine_HostMixedKcFromS, nullptr, nullptr, 4, 0x3F, 0xFEFE, 6204),    // host mixed kc
+    Record({.encodingType = 4, .charsetId = -4, .builtIn = 1, .toS = Engine_Utf8ToS, .fromS = Engine_Utf8FromS,
+     .expansionFactor = 3, .substituteChar = 0x1A}),
+    Record({.encodingType = -1, .charsetId = -2, .toS = Engine_SbcsToS, .fromS = Engine_SbcsFromS,
+     .expansionFactor = 1, .substituteChar = 0x1A}),
+    Record({.encodingType = 1, .charsetId = 0, .builtIn = 1, .toS = Engine_Ascii7ToS, .fromS = Engine_ByteFromS,
+     .expansionFactor = 1, .substituteChar = 0x1A}),
+    Record({.encodingType = 1, .charsetId = 1, .builtIn = 1, .toS = Engine_Latin8ToS, .fromS = Engine_ByteFromS,
+     .expansionFactor = 1, .substituteChar = 0x1A}),
+    Record({.encodingType = 2, .charsetId = 6, .toS = Engine_DbcsToS, .fromS = Engine_SjisFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // dbcs / sjis
+    Record({.encodingType = 3, .charsetId = 7, .toS = Engine_EucJpSs2ToS, .fromS = Engine_EucJpSs2FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // euc-jp ss2
+    Record({.encodingType = 2, .charsetId = 8, .toS = Engine_EucJpNoSs2ToS, .fromS = Engine_EucJpNoSs2FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // euc-jp no ss2
+    Record({.encodingType = 3, .charsetId = 9, .toS = Engine_EucTwToS, .fromS = Engine_EucTwFromS,
+     .expansionFactor = 4, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // euc-tw
+    Record({.encodingType = 2, .charsetId = 10, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // dbcs
+    Record({.encodingType = 2, .charsetId = 11, .toS = Engine_Cp932ToS, .fromS = Engine_Cp932FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // cp932
+    Record({.encodingType = 2, .charsetId = 950, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // dbcs (34, 950)
+    Record({.encodingType = 2, .charsetId = 36, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xAFFE}),  // dbcs
+    Record({.encodingType = 2, .charsetId = 47, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // dbcs
+    Record({.encodingType = 3, .charsetId = 48, .toS = Engine_Gb18030ToS, .fromS = Engine_Gb18030FromS,
+     .expansionFactor = 4, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // gb18030
+    Record({.encodingType = 3, .charsetId = 49, .toS = Engine_EucJpSs2ToS, .fromS = Engine_EucJpSs2FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC}),  // euc-jp ss2
+    Record({.encodingType = 2, .charsetId = 50, .toS = Engine_Cp932ToS, .fromS = Engine_Cp932FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // cp932
+    Record({.encodingType = 2, .charsetId = 52, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1894}),  // dbcs
+    Record({.encodingType = 2, .charsetId = 53, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 6217}),  // dbcs
+    Record({.encodingType = 2, .charsetId = 55, .toS = Engine_Cp932ToS, .fromS = Engine_Cp932FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // cp932
+    Record({.encodingType = 2, .charsetId = 932, .toS = Engine_Cp932ToS, .fromS = Engine_Cp932FromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // cp932
+    Record({.encodingType = 2, .charsetId = 936, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xFCFC, .udcCount = 1880}),  // dbcs
+    Record({.encodingType = 2, .charsetId = 949, .toS = Engine_DbcsToS, .fromS = Engine_DbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x1A, .dbcsSubstituteChar = 0xAFFE, .udcCount = 1880}),  // dbcs
+    Record({.encodingType = 1, .charsetId = 290, .builtIn = 1, .toS = Engine_Host290ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS290, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 420, .builtIn = 1, .toS = Engine_Host420ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS420, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 833, .builtIn = 1, .toS = Engine_Host833ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS833, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 836, .builtIn = 1, .toS = Engine_Host836ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS836, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 870, .builtIn = 1, .toS = Engine_Host870ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS870, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 875, .builtIn = 1, .toS = Engine_Host875ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS875, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 1027, .builtIn = 1, .toS = Engine_Host1027ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS1027, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 1, .charsetId = 1047, .builtIn = 1, .toS = Engine_Host1047ToS, .fromS = Engine_HostSbcsFromS,
+     .sbcsFromSTable = kHostFromS1047, .sbcsToSTable = kHostToS1047, .expansionFactor = 1, .substituteChar = 0x3F}),
+    Record({.encodingType = 2, .charsetId = 300, .toS = Engine_HostDbcsUdcToS, .fromS = Engine_HostDbcsUdcFromS,
+     .expansionFactor = 2, .substituteChar = 0x00, .dbcsSubstituteChar = 0xFEFE, .udcCount = 4370}),  // host dbcs udc
+    Record({.encodingType = 2, .charsetId = 4396, .toS = Engine_HostDbcsUdcToS, .fromS = Engine_HostDbcsUdcFromS,
+     .expansionFactor = 2, .substituteChar = 0x00, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host dbcs udc
+    Record({.encodingType = 2, .charsetId = 834, .toS = Engine_HostDbcsToS, .fromS = Engine_HostDbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x00, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host dbcs
+    Record({.encodingType = 2, .charsetId = 835, .toS = Engine_HostDbcsToS, .fromS = Engine_HostDbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x00, .dbcsSubstituteChar = 0xFEFE, .udcCount = 6204}),  // host dbcs
+    Record({.encodingType = 2, .charsetId = 837, .toS = Engine_HostDbcsToS, .fromS = Engine_HostDbcsFromS,
+     .expansionFactor = 2, .substituteChar = 0x00, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host dbcs
+    Record({.encodingType = 5, .charsetId = 930, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 4370}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 939, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 4370}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 5026, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 5035, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 3000, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 4370}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 3001, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 4370}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 3002, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 3003, .toS = Engine_HostMixedJaToS, .fromS = Engine_HostMixedJaFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host mixed ja
+    Record({.encodingType = 5, .charsetId = 933, .toS = Engine_HostMixedKcToS, .fromS = Engine_HostMixedKcFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host mixed kc
+    Record({.encodingType = 5, .charsetId = 935, .toS = Engine_HostMixedKcToS, .fromS = Engine_HostMixedKcFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 1880}),  // host mixed kc
+    Record({.encodingType = 5, .charsetId = 937, .toS = Engine_HostMixedKcToS, .fromS = Engine_HostMixedKcFromS,
+     .expansionFactor = 4, .substituteChar = 0x3F, .dbcsSubstituteChar = 0xFEFE, .udcCount = 6204}),  // host mixed kc
 };
 
 bool ConvEngine_ReadsSpreadRows(const ConvEngine* record) {

@@ -4,37 +4,49 @@
 #include <cstring>
 
 #include "conv/engine.h"
+#include "conv/engines/generated/host_sbcs_tables.h"
+#include "conv/kernels/sbcs_kernels.h"
 #include "resource/resource.h"
-
-#if ORV_WIDE_LOADS
-#include <emmintrin.h>
-#endif
 
 namespace orv {
 
-extern const uint8_t kHostSeg420Row00[];
-extern const uint8_t kHostSeg420Row06[];
-extern const uint8_t kHostSeg420RowFE[];
-extern const uint8_t kHostSeg870Row00[];
-extern const uint8_t kHostSeg870Row01[];
-extern const uint8_t kHostSeg870Row02[];
-extern const uint8_t kHostSeg875Row00[];
-extern const uint8_t kHostSeg875Row03[];
-extern const uint8_t kHostSeg875Row20[];
+// Whole blocks only, each checked unit by unit; nothing is read past a terminator.
+int32_t Row0EncodeRun_Portable(const unichar* s, uint8_t* d, int32_t room, const Row0Encoder& t) {
+    int32_t n = 0;
+    for (; room - n >= kRow0EncodeBlock; n += kRow0EncodeBlock) {
+        for (int32_t i = 0; i < kRow0EncodeBlock; ++i) {
+            const uint32_t c = s[n + i];
+            if (c == 0 || c > 0xFF || t.row[c] == 0) return n;
+            d[n + i] = t.row[c];
+        }
+    }
+    return n;
+}
+
+int32_t Row0DecodeRun_Portable(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t) {
+    int32_t n = 0;
+    for (; room - n >= kRow0DecodeBlock; n += kRow0DecodeBlock) {
+        for (int32_t i = 0; i < kRow0DecodeBlock; ++i) {
+            const uint8_t b = s[n + i];
+            if (b == 0 || t.row[b] == 0) return n;
+            d[n + i] = t.row[b];
+        }
+    }
+    return n;
+}
 
 namespace {
 
 // Engines without a block step.
 struct NoBlock {
     template <class S, class D>
-    int32_t operator()(const S*, D*) const { return 0; }
+    int32_t operator()(const S*, D*, int32_t) const { return 0; }
     static constexpr bool kEnabled = false;
-    [[maybe_unused]] static constexpr int32_t kUnits = 8;  // unused where wide reads are off
 };
 
 // One loop for every single-byte encoder; map(unit, &byte) says whether the unit is mapped.
-// block(s, d), when enabled, converts 8 units at once when all of them are mapped (returns 8) or
-// does nothing (returns 0); it may write up to Block::kUnits units at d, inside the room.
+// block(s, d, room), when enabled, converts a run of whole blocks that are mapped throughout and
+// returns its length; it may write past the run, inside the room.
 template <class Map, class Block = NoBlock>
 inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                            int32_t* written, const UniconvHandle* handle, Map map, Block block = {}) {
@@ -47,12 +59,9 @@ inline int32_t EncodeBytes(uint8_t* dst, int32_t dstSize, const unichar* src, co
     const unichar* s = src;
     for (;; ++s) {
         if constexpr (Block::kEnabled) {
-            while (limit - n >= Block::kUnits) {
-                int32_t k = block(s, dst + n);
-                if (!k) break;
-                s += k;
-                n += k;
-            }
+            const int32_t k = block(s, dst + n, limit - n);
+            s += k;
+            n += k;
         }
         uint32_t c = *s;
         if (c == 0) break;
@@ -85,12 +94,9 @@ inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, co
     const uint8_t* s = src;
     for (;; ++s) {
         if constexpr (Block::kEnabled) {
-            while (limit - n >= Block::kUnits) {
-                int32_t k = block(s, dst + n);
-                if (!k) break;
-                s += k;
-                n += k;
-            }
+            const int32_t k = block(s, dst + n, limit - n);
+            s += k;
+            n += k;
         }
         uint32_t b = *s;
         if (b == 0) break;
@@ -110,109 +116,67 @@ inline int32_t DecodeBytes(unichar* dst, int32_t dstSize, const uint8_t* src, co
     return ConvFinish(dst, n, s, srcStop, written, status);
 }
 
-// 8 units below U+0100 through a 256-byte row: all nonzero, or nothing taken. The terminator
-// and unmapped units give a 0 byte and leave the block to the one-by-one loop.
-struct Row0EncodeBlock {
-    const uint8_t* row;
-    bool asciiSame;  // the row maps U+0001..U+007F to themselves
-    bool full;       // the row maps every unit U+0001..U+00FF
-    static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
-    [[maybe_unused]] static constexpr int32_t kUnits = 8;  // unused where wide reads are off
-    int32_t operator()(const unichar* s, uint8_t* d) const {
-        if (!WideLoadSafe(s, 16)) return 0;
-#if ORV_WIDE_LOADS
-        if (asciiSame) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i zero = _mm_setzero_si128();
-            __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
-            __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), ascii);
-            if (_mm_movemask_epi8(good) == 0xFFFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
-                return 8;
-            }
-        }
-        if (full) {
-            // Every unit below U+0100 maps: only the terminator and higher rows stop the block.
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i zero = _mm_setzero_si128();
-            __m128i low = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF00))), zero);
-            __m128i good = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), low);
-            if (_mm_movemask_epi8(good) != 0xFFFF) return 0;
-            uint64_t x = 0;
-            for (int i = 0; i < 8; ++i) x |= uint64_t(row[s[i]]) << (8 * i);
-            std::memcpy(d, &x, 8);
-            return 8;
-        }
+using Row0EncodeFn = int32_t (*)(const unichar*, uint8_t*, int32_t, const Row0Encoder&);
+using Row0DecodeFn = int32_t (*)(const uint8_t*, unichar*, int32_t, const Row0Decoder&);
+
+// The row-0 runs for this processor, chosen on first use.
+Row0EncodeFn Row0EncodeRun() {
+    static const Row0EncodeFn fn = [] {
+#if ORV_X86_KERNELS
+        if (CpuHas(kCpuSse2)) return &Row0EncodeRun_Sse2;
 #endif
-        uint64_t w0, w1;
-        std::memcpy(&w0, s, 8);
-        std::memcpy(&w1, s + 4, 8);
-        if ((w0 | w1) & 0xFF00FF00FF00FF00ull) return 0;
-        uint64_t x = 0;
-        uint32_t z = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint32_t b0 = row[(w0 >> (16 * i)) & 0xFF];
-            uint32_t b1 = row[(w1 >> (16 * i)) & 0xFF];
-            x |= uint64_t(b0) << (8 * i) | uint64_t(b1) << (8 * i + 32);
-            z |= (b0 - 1) | (b1 - 1);  // top bit set only for a 0 byte
+        return &Row0EncodeRun_Portable;
+    }();
+    return fn;
+}
+
+Row0DecodeFn Row0DecodeRun() {
+    static const Row0DecodeFn fn = [] {
+#if ORV_X86_KERNELS
+        if (CpuHas(kCpuSse2)) return &Row0DecodeRun_Sse2;
+#endif
+        return &Row0DecodeRun_Portable;
+    }();
+    return fn;
+}
+
+// The block steps of tables with a row 0 at hand.
+// The run of units at s in row (not 0) that its segment maps, at most room of them.
+inline int32_t SegmentRun(const uint8_t* seg, uint32_t row, const unichar* s, uint8_t* d, int32_t room) {
+    const uint32_t first = seg[0], last = seg[1];
+    int32_t i = 0;
+    for (; i < room; ++i) {
+        const uint32_t c = s[i], lo = c & 0xFF;
+        if ((c >> 8) != row || lo < first || lo > last || seg[2 + lo - first] == 0) break;
+        d[i] = seg[2 + lo - first];
+    }
+    return i;
+}
+
+// The block step of the table-driven encoder: row 0 in whole blocks (when the table has it
+// spread), a run of another row through that row's segment.
+struct TableEncodeBlock {
+    const TableView* view;
+    Row0Encoder row0;  // row0.row null: not spread
+    Row0EncodeFn run = Row0EncodeRun();
+    static constexpr bool kEnabled = true;
+    int32_t operator()(const unichar* s, uint8_t* d, int32_t room) const {
+        const uint32_t c = s[0];
+        if (c >= 0x100) {
+            const uint8_t* seg = RowSegment(*view, c >> 8);
+            return seg ? SegmentRun(seg, c >> 8, s, d, room) : 0;
         }
-        if (z >> 31) return 0;
-        std::memcpy(d, &x, 8);
-        return 8;
+        // A row-0 block must hold 8 units of row 0: not worth a try where the next one is not.
+        if (!row0.row || c == 0 || s[1] >= 0x100) return 0;
+        return run(s, d, room, row0);
     }
 };
 
-// 16 bytes through a 256-unit row: all nonzero, or nothing taken (a unit u is 0 exactly when
-// u - 1 has its top bit set, which one OR over the block collects).
 struct Row0DecodeBlock {
-    const uint16_t* row;
-    bool asciiSame;        // the row maps bytes 0x01..0x7F to themselves
-    const uint8_t* holes;  // the row's unmapped bytes (0 first), when few
-    uint32_t holeCount;    // 1..8, or 0 when there are more; up to 3 are tested by compares
-    static constexpr bool kEnabled = ORV_WIDE_LOADS != 0;
-    [[maybe_unused]] static constexpr int32_t kUnits = 16;  // unused where wide reads are off
-    int32_t operator()(const uint8_t* s, unichar* d) const {
-        if (!WideLoadSafe(s, 16)) return 0;
-#if ORV_WIDE_LOADS
-        if (asciiSame) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i zero = _mm_setzero_si128();
-            if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
-                return 16;
-            }
-        }
-#endif
-#if ORV_WIDE_LOADS
-        if (holeCount && holeCount <= 3) {
-            // Only the terminator and the few unmapped bytes can stop the block: a compare
-            // with each finds them.
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            __m128i bad = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-            for (uint32_t h = 1; h < holeCount; ++h)
-                bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(holes[h]))));
-            if (_mm_movemask_epi8(bad)) return 0;
-            for (int q = 0; q < 4; ++q) {
-                uint64_t x = 0;
-                for (int i = 0; i < 4; ++i) x |= uint64_t(row[s[4 * q + i]]) << (16 * i);
-                std::memcpy(d + 4 * q, &x, 8);
-            }
-            return 16;
-        }
-#endif
-        uint32_t z = 0;
-        for (int q = 0; q < 4; ++q) {
-            uint64_t x = 0;
-            for (int i = 0; i < 4; ++i) {
-                uint32_t u = row[s[4 * q + i]];
-                x |= uint64_t(u) << (16 * i);
-                z |= u - 1;
-            }
-            std::memcpy(d + 4 * q, &x, 8);
-        }
-        return z >> 31 ? 0 : 16;
-    }
+    Row0Decoder table;
+    Row0DecodeFn run = Row0DecodeRun();
+    static constexpr bool kEnabled = true;
+    int32_t operator()(const uint8_t* s, unichar* d, int32_t room) const { return run(s, d, room, table); }
 };
 
 inline const ConvTable* TableOf(const UniconvHandle* h) {
@@ -221,6 +185,18 @@ inline const ConvTable* TableOf(const UniconvHandle* h) {
 
 inline bool Seg(const uint8_t* seg, uint32_t c, uint8_t* out) {
     return SegmentLookupByte(seg, c, out) == ORV_OK;
+}
+
+// The built-in host single-byte encoders: each CCSID sends the units of its rows to their
+// segments; every other unit is unmapped.
+inline int32_t HostRowsToS(const HostEncoderRows& rows, uint8_t* dst, int32_t dstSize, const unichar* src,
+                           const unichar** srcStop, int32_t* written, const UniconvHandle* handle) {
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [&rows](uint32_t c, uint8_t* b) {
+        const uint32_t row = c >> 8;
+        for (uint32_t k = 0; k < rows.count; ++k)
+            if (rows.rows[k].row == row) return Seg(rows.rows[k].segment, c, b);
+        return false;
+    });
 }
 
 }  // namespace
@@ -269,11 +245,9 @@ int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const 
         return seg && Seg(seg, c, b);
     };
     const ConvTable* t = TableOf(handle);
-    if (t->toSRow0)
-        return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0EncodeBlock{t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0,
-                                           (t->row0Flags & kRow0ToSFull) != 0});
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map);
+    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
+                       TableEncodeBlock{&view, {t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0,
+                                                (t->row0Flags & kRow0ToSFull) != 0}});
 }
 
 int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,
@@ -294,8 +268,7 @@ int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, cons
     const ConvTable* t = TableOf(handle);
     if (t->fromSRow0)
         return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                           Row0DecodeBlock{t->fromSRow0, (t->row0Flags & kRow0FromSAscii) != 0,
-                                           t->fromSHoles, t->fromSHoleCount});
+                           Row0DecodeBlock{{t->fromSRow0, (t->row0Flags & kRow0FromSAscii) != 0}});
     return DecodeBytes(dst, dstSize, src, srcStop, written, handle, map);
 }
 
@@ -309,78 +282,39 @@ int32_t Engine_Host1047ToS(uint8_t* dst, int32_t dstSize, const unichar* src, co
     });
 }
 
-// Host single-byte encoders: each CCSID sends units of its rows to its segments.
 int32_t Engine_Host290ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xFF) return Seg(kHostSeg290Row00, c, b);
-        if (c >= 0xFF00) return Seg(kHostSeg290RowFF, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows290, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host1027ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                            int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xFF) return Seg(kHostSeg1027Row00, c, b);
-        if (c >= 0xFF00) return Seg(kHostSeg1027RowFF, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows1027, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host836ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xFF) return Seg(kHostSeg836Row00, c, b);
-        if (c == 0x203E) return Seg(kHostSeg836Row20, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows836, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host833ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        if (c <= 0xAC) return Seg(kHostSeg833Row00, c, b);
-        if (c == 0x203E || c == 0x20A9) return Seg(kHostSeg833Row20, c, b);
-        if (c >= 0xFFA0) return Seg(kHostSeg833RowFF, c, b);
-        return false;
-    });
+    return HostRowsToS(kHostRows833, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host420ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        switch (c >> 8) {
-            case 0x00: return Seg(kHostSeg420Row00, c, b);
-            case 0x06: return Seg(kHostSeg420Row06, c, b);
-            case 0xFE: return Seg(kHostSeg420RowFE, c, b);
-            default: return false;
-        }
-    });
+    return HostRowsToS(kHostRows420, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host870ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        switch (c >> 8) {
-            case 0x00: return Seg(kHostSeg870Row00, c, b);
-            case 0x01: return Seg(kHostSeg870Row01, c, b);
-            case 0x02: return Seg(kHostSeg870Row02, c, b);
-            default: return false;
-        }
-    });
+    return HostRowsToS(kHostRows870, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_Host875ToS(uint8_t* dst, int32_t dstSize, const unichar* src, const unichar** srcStop,
                           int32_t* written, UniconvHandle* handle) {
-    return EncodeBytes(dst, dstSize, src, srcStop, written, handle, [](uint32_t c, uint8_t* b) {
-        switch (c >> 8) {
-            case 0x00: return Seg(kHostSeg875Row00, c, b);
-            case 0x03: return Seg(kHostSeg875Row03, c, b);
-            case 0x20: return Seg(kHostSeg875Row20, c, b);
-            default: return false;
-        }
-    });
+    return HostRowsToS(kHostRows875, dst, dstSize, src, srcStop, written, handle);
 }
 
 int32_t Engine_HostSbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,

@@ -139,7 +139,7 @@ const unichar kArabicForms[141][4] = {
     {0xFBE2, 0xFBE3, 0x0000, 0x0000},  // U+06C9
     {0x0000, 0x0000, 0x0000, 0x0000},  // U+06CA
     {0xFBDE, 0xFBDF, 0x0000, 0x0000},  // U+06CB
-    {0x0000, 0x0000, 0x0000, 0x0000},  // U+06CC
+    {0xFBFC, 0xFBFD, 0xFBFE, 0xFBFF},  // U+06CC
     {0x0000, 0x0000, 0x0000, 0x0000},  // U+06CD
     {0x0000, 0x0000, 0x0000, 0x0000},  // U+06CE
     {0x0000, 0x0000, 0x0000, 0x0000},  // U+06CF
@@ -149,9 +149,10 @@ const unichar kArabicForms[141][4] = {
     {0xFBB0, 0xFBB1, 0x0000, 0x0000},  // U+06D3
 };
 
-// Base characters of U+FB50..U+FBE9, then U+FE70..U+FEFC: position (0 isolated, 1 final,
-// 2 initial, 3 medial, 4 other), count, and a byte per character (0x20: U+0020, b: U+0600 + b).
-const ArabicBase kArabicBases[295] = {
+// Base characters of U+FB50..U+FBE9, U+FBFC..U+FBFF, then U+FE70..U+FEFC: position (0 isolated,
+// 1 final, 2 initial, 3 medial, 4 other), count, and a byte per character (0x20: U+0020,
+// b: U+0600 + b).
+const ArabicBase kArabicBases[299] = {
     {0, 1, {0x71, 0x00}},  // U+FB50
     {1, 1, {0x71, 0x00}},  // U+FB51
     {0, 1, {0x7B, 0x00}},  // U+FB52
@@ -306,22 +307,26 @@ const ArabicBase kArabicBases[295] = {
     {3, 1, {0xD0, 0x00}},  // U+FBE7
     {2, 1, {0x49, 0x00}},  // U+FBE8
     {3, 1, {0x49, 0x00}},  // U+FBE9
+    {0, 1, {0xCC, 0x00}},  // U+FBFC
+    {1, 1, {0xCC, 0x00}},  // U+FBFD
+    {2, 1, {0xCC, 0x00}},  // U+FBFE
+    {3, 1, {0xCC, 0x00}},  // U+FBFF
     {0, 2, {0x20, 0x4B}},  // U+FE70
-    {3, 2, {0x40, 0x4B}},  // U+FE71
+    {3, 1, {0x4B, 0x00}},  // U+FE71
     {0, 2, {0x20, 0x4C}},  // U+FE72
     {4, 0, {0x00, 0x00}},  // U+FE73
     {0, 2, {0x20, 0x4D}},  // U+FE74
     {4, 0, {0x00, 0x00}},  // U+FE75
     {0, 2, {0x20, 0x4E}},  // U+FE76
-    {3, 2, {0x40, 0x4E}},  // U+FE77
+    {3, 1, {0x4E, 0x00}},  // U+FE77
     {0, 2, {0x20, 0x4F}},  // U+FE78
-    {3, 2, {0x40, 0x4F}},  // U+FE79
+    {3, 1, {0x4F, 0x00}},  // U+FE79
     {0, 2, {0x20, 0x50}},  // U+FE7A
-    {3, 2, {0x40, 0x50}},  // U+FE7B
+    {3, 1, {0x50, 0x00}},  // U+FE7B
     {0, 2, {0x20, 0x51}},  // U+FE7C
-    {3, 2, {0x40, 0x51}},  // U+FE7D
+    {3, 1, {0x51, 0x00}},  // U+FE7D
     {0, 2, {0x20, 0x52}},  // U+FE7E
-    {3, 2, {0x40, 0x52}},  // U+FE7F
+    {3, 1, {0x52, 0x00}},  // U+FE7F
     {0, 1, {0x21, 0x00}},  // U+FE80
     {0, 1, {0x22, 0x00}},  // U+FE81
     {1, 1, {0x22, 0x00}},  // U+FE82

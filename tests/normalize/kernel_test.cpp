@@ -1,0 +1,89 @@
+// The vector kernels of the normalizer's block copy against their portable twin, on generated
+// units around the edges of the ranges, with the data ending at an unreadable page.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ctype/kernels/norm_span.h"
+#include "guarded_page.h"
+#include "kernel_variants.h"
+
+namespace {
+
+using orv::NormSpanFn;
+using orv::NormUnitRanges;
+
+NormSpanFn KernelOf(const std::string& name) {
+#if ORV_X86_KERNELS
+    if (name == "sse2") return orv::NormSpanSse2;
+#endif
+#if ORV_NEON_KERNELS
+    if (name == "neon") return orv::NormSpanNeon;
+#endif
+    (void)name;
+    return nullptr;
+}
+
+struct Lcg {
+    uint32_t s;
+    uint32_t next(uint32_t n) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 8) % n;
+    }
+};
+
+TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
+    // the ranges of the copy path of each form and of the quick form-C test, and one that wraps
+    const std::vector<NormUnitRanges> rangeSets = {
+        {{1, 0x0388, 0xAC00, 0x1E00}, {0x02FE, 0x00FA, 11171, 0x00FF}},
+        {{1, 0x03B1, 1, 1}, {0x00BE, 0x0018, 0x00BE, 0x00BE}},
+        {{0, 0x309B, 0xE000, 0}, {0x02FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000, 0x02FF}},
+        {{0xFFF0, 0, 0x8000, 0x4000}, {0x0020, 0, 0x7FFF, 0}},
+    };
+    orvtest::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    Lcg g{7};
+    int compared = 0;
+    for (const orvtest::KernelVariant& k : orvtest::AvailableKernels()) {
+        const NormSpanFn kernel = KernelOf(k.name);
+        if (!kernel) continue;
+        for (const NormUnitRanges& r : rangeSets) {
+            for (int round = 0; round < 3000; ++round) {
+                // mostly units inside the ranges, some at their edges and just outside
+                const int32_t n = int32_t(g.next(70));
+                std::vector<unichar> units(static_cast<size_t>(n));
+                const int32_t outside = g.next(3) == 0 ? -1 : int32_t(g.next(uint32_t(n) + 1));
+                for (int32_t i = 0; i < n; ++i) {
+                    const int which = int(g.next(orv::kNormRanges));
+                    const unichar first = r.first[which], span = r.span[which];
+                    const uint32_t pick = g.next(4);
+                    unichar u = pick == 0 ? first : pick == 1 ? unichar(first + span) : unichar(first + g.next(span + 1u));
+                    if (i == outside) u = g.next(2) ? unichar(first - 1) : unichar(first + span + 1);
+                    units[size_t(i)] = u;
+                }
+                const unichar* at = static_cast<const unichar*>(page.Place(units.data(), units.size() * sizeof(unichar)));
+                std::vector<unichar> outTwin(size_t(n) + 1, 0xEEEE), outKernel(size_t(n) + 1, 0xEEEE);
+                const int32_t twin = orv::NormSpanPortable(at, n, outTwin.data(), r);
+                ASSERT_EQ(kernel(at, n, outKernel.data(), r), twin) << k.name << " round " << round;
+                ASSERT_EQ(outKernel, outTwin) << k.name << " round " << round;
+                ASSERT_EQ(kernel(at, n, nullptr, r), twin) << k.name;
+                ++compared;
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no normalization kernel for this processor";
+}
+
+TEST(NormalizeKernels, PortableTwinStopsAtTheFirstBlockWithAUnitOutside) {
+    const NormUnitRanges r{{1, 1, 1, 1}, {0x2FE, 0x2FE, 0x2FE, 0x2FE}};
+    std::vector<unichar> units(24, u'a');
+    unichar out[24] = {};
+    EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 24);
+    EXPECT_EQ(orv::NormSpanPortable(units.data(), 23, out, r), 16);  // only whole blocks
+    units[13] = 0x0301;
+    EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 8);
+    units[0] = 0;
+    EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 0);
+}
+
+}  // namespace
