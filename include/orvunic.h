@@ -6,6 +6,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of the interface this header describes; universn_GetLibVersion gives the version of
+ * the library actually loaded. Programs built against 7.x run with any 7.y library, y >= x. */
+#define ORVUNIC_VERSION_MAJOR 7
+#define ORVUNIC_VERSION_MINOR 2
+#define ORVUNIC_VERSION_STRING "7.2"
+/* One number for comparisons in the preprocessor: major * 1000 + minor (7.2 is 7002). */
+#define ORVUNIC_VERSION (ORVUNIC_VERSION_MAJOR * 1000 + ORVUNIC_VERSION_MINOR)
+
 #ifdef __cplusplus
 #define ORV_EXTERN_C extern "C"
 #else

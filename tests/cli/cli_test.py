@@ -4,6 +4,7 @@ multilingual files, sort order against a reference, localization import/export r
 the exit codes and messages of the error paths."""
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -148,6 +149,89 @@ class Convert(unittest.TestCase):
         rc, out, err = run(["convert", "-l"])
         self.assertEqual(0, rc)
         self.assertIn(b"shift_jis", out)
+
+    def test_byte_order_marks(self):
+        # (form, input bytes, UTF-8 out): the unmarked names take the order from a mark, which is
+        # not output; without one they read big-endian; the marked-order names keep every unit.
+        cases = [
+            ("utf-16", b"\xff\xfeh\x00\xe9\x00", "hé"),
+            ("utf-16", b"\xfe\xff\x00h\x00\xe9", "hé"),
+            ("utf-16", b"\x00h\x00\xe9", "hé"),
+            ("utf-16", b"\xff\xfe", ""),
+            ("utf-16le", b"\xff\xfeh\x00", "\ufeffh"),
+            ("utf-16be", b"\xfe\xff\x00h", "\ufeffh"),
+            ("utf-32", b"\xff\xfe\x00\x00h\x00\x00\x00", "h"),
+            ("utf-32", b"\x00\x00\xfe\xff\x00\x00\x00h", "h"),
+            ("utf-32", b"\x00\x00\x00h", "h"),
+        ]
+        for form, data, expected in cases:
+            with self.subTest(form=form, data=data):
+                rc, out, err = run(["convert", "-f", form, "-t", "utf-8"], data)
+                self.assertEqual((0, expected.encode("utf-8")), (rc, out), err)
+        # A Windows file as iconv reads it, across many pieces of the stream.
+        text = "Grüße, добрый день, 日本\U0001F600\n" * 40_000
+        data = b"\xff\xfe" + text.encode("utf-16-le")
+        rc, expected = iconv("UTF-16", "UTF-8", data)
+        rc, out, err = run(["convert", "-f", "utf-16", "-t", "utf-8"], data)
+        self.assertEqual((0, expected), (rc, out), err)
+        self.assertEqual(text.encode("utf-8"), out)
+
+    def test_output_file_is_written_whole_or_not_at_all(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            dst = os.path.join(tmp, "out.txt")
+            rc, out, err = run(["convert", "--from-code", "utf-8", "--to-code=cp1252", "-o", dst], "café\n".encode("utf-8"))
+            self.assertEqual((0, b""), (rc, out), err)
+            with open(dst, "rb") as f:
+                self.assertEqual(b"caf\xe9\n", f.read())
+            # A conversion that fails half-way leaves the old file as it was, and no temporary.
+            big = ("x" * 1_000_000 + "€").encode("utf-8")
+            rc, out, err = run(["convert", "-f", "utf-8", "-t", "iso-8859-1", "--output", dst], big)
+            self.assertEqual(1, rc)
+            self.assertIn("U+20AC", err)
+            with open(dst, "rb") as f:
+                self.assertEqual(b"caf\xe9\n", f.read())
+            self.assertEqual(["out.txt"], os.listdir(tmp))
+            fresh = os.path.join(tmp, "fresh.txt")
+            rc, out, err = run(["convert", "-f", "utf-8", "-t", "iso-8859-1", "-o", fresh], big)
+            self.assertEqual(1, rc)
+            self.assertFalse(os.path.exists(fresh))
+            rc, out, err = run(["convert", "-f", "utf-8", "-t", "cp1252", "-o", os.path.join(tmp, "no", "dir", "x")], b"a")
+            self.assertEqual(1, rc)
+            self.assertIn("cannot create", err)
+
+    def test_host_mixed_stream_with_long_double_byte_runs(self):
+        # Double-byte runs much longer than the tool's read size, and shifts at every parity.
+        rng = random.Random(930)
+        kanji = "日本語文字列漢字変換試験東京大阪"
+        parts = []
+        for i in range(12):
+            parts.append("".join(rng.choice(kanji) for _ in range(rng.choice([3, 100_000, 300_000]))))
+            parts.append("ab c"[: 1 + i % 4])
+        text = "".join(parts) + "\n"
+        utf8 = text.encode("utf-8")
+        rc, host, err = run(["convert", "-f", "utf-8", "-t", "930"], utf8)
+        self.assertEqual(0, rc, err)
+        self.assertGreater(len(host), 3_000_000)
+        if shutil.which("uconv"):
+            p = subprocess.run(["uconv", "-f", "utf-8", "-t", "ibm-930"], input=utf8, stdout=subprocess.PIPE)
+            self.assertEqual(p.stdout, host)
+        for name in ("930", "939", "5026", "5035"):
+            with self.subTest(charset=name):
+                rc, host, err = run(["convert", "-f", "utf-8", "-t", name], utf8)
+                self.assertEqual(0, rc, err)
+                # One shift-out per run: pieces of the stream are joined, not shifted in and out.
+                self.assertEqual(12, host.count(b"\x0e"))
+                rc, back, err = run(["convert", "-f", name, "-t", "utf-8"], host)
+                self.assertEqual((0, utf8), (rc, back), err)
+                rc, back, err = run(["convert", "-c", "-f", name, "-t", "utf-8"], host)
+                self.assertEqual((0, utf8), (rc, back), err)
+
+    def test_missing_data_tree_is_named(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            rc, out, err = run(["convert", "-f", "cp1252", "-t", "utf-8"], b"a", {"ORVTEST": tmp + "/"})
+            self.assertEqual(2, rc)
+            self.assertIn("has no charsets/ directory", err)
+            self.assertIn(tmp, err)
 
     def test_every_subcommand_has_help(self):
         for sub in ("convert", "normalize", "sort", "lcu", "compress", "expand", "info"):

@@ -27,10 +27,13 @@ int Info(int argc, char** argv);
 int Fail(int code, const char* sub, const std::string& message);
 bool WantsHelp(int argc, char** argv);
 
-// Points ORVTEST at the data tree when neither ORVTEST nor ORVANE is set: the installed data,
-// else the source tree's data/.
+// Points ORVTEST at the data tree when neither ORVTEST nor ORVANE is set: the data installed
+// beside the executable (../share/orvunic), or the source tree's data/ for the build tree's tool.
 void FindDataTree();
 std::string DataTree();
+// Why tables cannot be found ("" when the data tree looks usable): no tree found, and where the
+// search looked, or a tree without charsets/.
+std::string DataTreeProblem();
 
 // An input: a named file, or standard input for "-" or no name.
 struct Input {
@@ -41,6 +44,25 @@ struct Input {
 bool OpenInput(const std::string& path, Input& in, const char* sub);
 void CloseInput(Input& in);
 bool ReadAll(Input& in, std::string& bytes);
+
+// An output: standard output for "-" or no name, else a file written to a temporary beside it and
+// renamed into place by CloseOutput when the command succeeded.
+struct Output {
+    std::string name;  // for messages
+    FILE* fp = nullptr;
+    std::string target, temp;
+    bool failed = false;
+    int error = 0;  // errno of the failed write
+};
+bool OpenOutput(const std::string& path, Output& out, const char* sub);
+// Writes n bytes; false once any write to this output failed (reported by CloseOutput).
+bool Write(Output& out, const void* p, size_t n);
+inline bool Write(Output& out, const std::string& s) { return Write(out, s.data(), s.size()); }
+// Flushes and closes the output. Returns status, or kExitBadInput with a message when a write
+// failed; a file output is kept only when status is kExitOk and every write succeeded.
+int CloseOutput(Output& out, int status, const char* sub);
+// Whether CloseOutput already reported a failed write (so that it is reported once).
+bool OutputFailureReported();
 
 // UTF-8 <-> UTF-16 through the library, for whole texts. Decoding fails on malformed or overlong
 // input; errOffset receives the byte offset of the first bad byte.

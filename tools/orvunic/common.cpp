@@ -1,5 +1,6 @@
 // Shared helpers of the orvunic subcommands: messages, inputs, the data tree, UTF-8 text.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,36 @@ bool IsDir(const std::string& p) {
 }
 }  // namespace
 
+namespace {
+// The places searched for the data tree, for the message when none was found.
+std::string gLookedIn;
+
+// The directory of the running executable, or "" when the system cannot say.
+std::string ExeDir() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string p(path, size_t(n));
+    return p.substr(0, p.rfind('/'));
+}
+}  // namespace
+
 void FindDataTree() {
     if (std::getenv("ORVTEST") || std::getenv("ORVANE")) return;
-    for (const char* candidate : {ORVUNIC_INSTALLED_DATA, ORVUNIC_SOURCE_DATA}) {
-        if (IsDir(std::string(candidate) + "/charsets")) {
-            setenv("ORVTEST", (std::string(candidate) + "/").c_str(), 1);
+    // An installed tool reads the data installed beside it; the tool of the build tree reads the
+    // source tree's data/.
+    std::string dir = ExeDir();
+    std::vector<std::string> candidates;
+    if (!dir.empty()) candidates.push_back(dir + "/" ORVUNIC_DATA_FROM_BIN);
+    if (dir == ORVUNIC_BUILD_BIN) candidates.push_back(ORVUNIC_SOURCE_DATA);
+    gLookedIn = "ORVTEST and ORVANE are not set";
+    for (const auto& c : candidates) {
+        if (IsDir(c + "/charsets")) {
+            setenv("ORVTEST", (c + "/").c_str(), 1);
+            gLookedIn.clear();
             return;
         }
+        gLookedIn += ", no " + c + "/charsets";
     }
 }
 
@@ -46,6 +70,15 @@ std::string DataTree() {
     const char* root = std::getenv("ORVTEST");
     if (!root) root = std::getenv("ORVANE");
     return root ? root : "./";
+}
+
+std::string DataTreeProblem() {
+    if (!gLookedIn.empty()) return "no data tree found (" + gLookedIn + ")";
+    const char* var = std::getenv("ORVTEST") ? "ORVTEST" : "ORVANE";
+    std::string root = DataTree();
+    if (!IsDir(root + "/charsets"))
+        return std::string("the data tree ") + var + "=" + root + " has no charsets/ directory";
+    return "";
 }
 
 bool OpenInput(const std::string& path, Input& in, const char* sub) {
