@@ -342,5 +342,138 @@ class Info(unittest.TestCase):
         self.assertEqual(2, run(["info", "U+ZZ"])[0])
 
 
+def run_measured(args, path):
+    """Runs the tool on a file with output discarded; returns (exit status, seconds, peak KB)."""
+    import time
+    env = dict(os.environ)
+    env["ORVTEST"] = DATA.rstrip("/") + "/"
+    start = time.perf_counter()
+    p = subprocess.Popen([BIN] + args + [path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return p.returncode, time.perf_counter() - start, usage.ru_maxrss
+
+
+class Streaming(unittest.TestCase):
+    """Every streaming command takes time in proportion to its input and memory independent of it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        rng = random.Random(4)
+        words = ["Ça", "va", "élève", "naïve", "日本語", "한국어", "e\u0301\u0323", "ﬁ", "Ωmega", "добрый", "text"]
+        line = " ".join(rng.choice(words) for _ in range(5000)).encode("utf-8")
+        # One line without an end: the cuts must come from the text, not from line ends.
+        block = line + b" "
+        noise = rng.randbytes(1 << 20)
+        cls.files = {}
+        for mb in (8, 32):
+            for kind, unit in (("text", block), ("noise", noise)):
+                path = os.path.join(cls.tmp.name, f"{kind}{mb}")
+                with open(path, "wb") as f:
+                    while f.tell() < mb << 20:
+                        f.write(unit)
+                cls.files[kind, mb] = path
+        for fmt in ("compact", "rcsu"):
+            for mb in (8, 32):
+                path = os.path.join(cls.tmp.name, f"{fmt}{mb}")
+                with open(path, "wb") as f:
+                    subprocess.run([BIN, "compress", "--format", fmt, cls.files["text", mb]], stdout=f,
+                                   env=dict(os.environ, ORVTEST=DATA.rstrip("/") + "/"), check=True)
+                cls.files[fmt, mb] = path
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    CASES = [
+        (["normalize", "-F", "NFC"], "text"),
+        (["normalize", "-F", "NFKD"], "text"),
+        (["normalize", "--check"], "text"),
+        (["compress", "--format", "compact"], "text"),
+        (["compress", "--format", "rcsu"], "text"),
+        (["expand", "--format", "compact"], "compact"),
+        (["expand", "--format", "rcsu"], "rcsu"),
+        (["convert", "-c", "-f", "utf-8", "-t", "utf-16le"], "noise"),
+        (["convert", "-c", "-f", "shift_jis", "-t", "utf-8"], "noise"),
+        (["convert", "-f", "utf-8", "-t", "gb18030"], "text"),
+    ]
+
+    def test_four_times_the_input_at_most_six_times_the_time(self):
+        for args, kind in self.CASES:
+            with self.subTest(command=" ".join(args)):
+                small = [run_measured(args, self.files[kind, 8]) for _ in range(3)]
+                large = [run_measured(args, self.files[kind, 32]) for _ in range(3)]
+                self.assertIn(small[0][0], (0, 1))
+                t_small, t_large = min(r[1] for r in small), min(r[1] for r in large)
+                self.assertLess(t_large, 6 * t_small + 0.05, (t_small, t_large))
+                # Peak memory does not follow the input (4x the input, at most a few MB more).
+                m_small, m_large = min(r[2] for r in small), min(r[2] for r in large)
+                self.assertLess(m_large, m_small + 8 * 1024, (m_small, m_large))
+
+
+class WriteErrors(unittest.TestCase):
+    def test_a_full_output_fails_every_command(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        with tempfile.TemporaryDirectory() as tmp:
+            text = os.path.join(tmp, "t.txt")
+            with open(text, "wb") as f:
+                f.write("Grüße\nabc\n".encode("utf-8") * 1000)
+            lcu = os.path.join(tmp, "m.lcu")
+            run(["lcu", "create", lcu])
+            run(["lcu", "set", lcu, "k", "v"])
+            packed = os.path.join(tmp, "t.rcsu")
+            with open(packed, "wb") as f:
+                f.write(run(["compress", "--format", "rcsu", text])[1])
+            commands = [
+                ["convert", "-f", "utf-8", "-t", "cp1252", text], ["convert", "-l"],
+                ["normalize", "-F", "NFD", text], ["normalize", "--check", text], ["sort", text],
+                ["compress", "--format", "compact", text], ["expand", "--format", "rcsu", packed],
+                ["info", "U+00C5"], ["lcu", "get", lcu, "k"], ["lcu", "export", lcu], ["convert", "--help"],
+            ]
+            env = dict(os.environ, ORVTEST=DATA.rstrip("/") + "/")
+            for args in commands:
+                with self.subTest(command=args[:2]):
+                    with open("/dev/full", "wb") as full:
+                        p = subprocess.run([BIN] + args, stdout=full, stderr=subprocess.PIPE, env=env)
+                    self.assertEqual(1, p.returncode)
+                    self.assertIn(b"write error", p.stderr)
+
+
+class StreamedResults(unittest.TestCase):
+    def test_pieces_give_the_result_of_the_whole(self):
+        import unicodedata
+        # Long lines of characters that compose, decompose and reorder, cut into many pieces.
+        rng = random.Random(15)
+        pool = (list("abeAÅ ") + [chr(c) for c in range(0x300, 0x316)] + [chr(c) for c in range(0x1100, 0x1113)] +
+                [chr(c) for c in range(0x1161, 0x1176)] + [chr(c) for c in range(0x11A8, 0x11C3)] +
+                ["\uAC00", "\uFF76", "\uFF9E", "\u0F73", "\uFB01", "\u3099", "\u304B", "\u1E0A", "\u0344", "\u212B"])
+        text = "".join(rng.choice(pool) for _ in range(600_000))
+        for form in ("NFC", "NFD", "NFKC", "NFKD"):
+            with self.subTest(form=form):
+                rc, out, err = run(["normalize", "-F", form], text.encode("utf-8"))
+                self.assertEqual(0, rc, err)
+                self.assertEqual(unicodedata.normalize(form, text).encode("utf-8"), out)
+        # Stretches of one high byte of every length around the compressor's limits.
+        parts = []
+        for _ in range(3000):
+            hi = rng.choice([0x00, 0x04, 0x4E, 0xAC])
+            n = rng.choice([1, 5, 6, 7, 254, 255, 256, 261, 600])
+            parts.append("".join(chr(hi * 256 + rng.randint(0x21 if hi == 0 else 0, 0x7E if hi == 0 else 0xFF)) for _ in range(n)))
+        text = "".join(parts).encode("utf-8")
+        for fmt in ("compact", "rcsu"):
+            with self.subTest(format=fmt):
+                rc, packed, err = run(["compress", "--format", fmt], text)
+                self.assertEqual(0, rc, err)
+                rc, back, err = run(["expand", "--format", fmt], packed)
+                self.assertEqual((0, text), (rc, back), err)
+        # The compact form of the pieces is the compact form of the whole: a run of 6 high-byte
+        # units is packed only when something follows it.
+        rc, packed, err = run(["compress", "--format", "compact"], ("ЖЖЖЖЖЖ" + "x" * 300_000).encode("utf-8"))
+        self.assertEqual(0, rc, err)
+        self.assertEqual(b"\xff\xff\x06\x04", packed[:4])
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[1:], verbosity=2)

@@ -69,6 +69,26 @@ bool OutputFailureReported();
 bool Utf8ToUtf16(const std::string& in, std::u16string& out, size_t* errOffset);
 std::string Utf16ToUtf8(const std::u16string& in);
 
+// Reads a UTF-8 input piece by piece as UTF-16, in bounded memory: each Next appends the units of
+// the next piece (cut between characters) to text. Next returns false at the end of the input, and
+// after a read error or malformed input, which it reports (failed() then tells).
+class Utf8Reader {
+public:
+    Utf8Reader(Input& in, const char* sub) : in_(in), sub_(sub) {}
+    bool Next(std::u16string& text);
+    bool failed() const { return failed_; }
+    bool done() const { return done_; }
+
+private:
+    static constexpr size_t kPiece = 1 << 18;
+    Input& in_;
+    const char* sub_;
+    std::string bytes_;
+    size_t leftover_ = 0;
+    uint64_t offset_ = 0;  // input offset of bytes_[0]
+    bool failed_ = false, done_ = false;
+};
+
 // Reads lines of a UTF-8 input (without their line ends); false with a message on bad input.
 bool ReadUtf8Lines(Input& in, std::vector<std::u16string>& lines, const char* sub);
 
