@@ -25,10 +25,16 @@ export PKG_CONFIG_PATH="$lib/pkgconfig"
 cc "$src/consumer/main.c" -o "$tmp/by-pkgconfig" $(pkg-config --cflags --libs orvunic) -Wl,-rpath,"$lib"
 "$tmp/by-pkgconfig"
 
-cmake -S "$src/consumer" -B "$tmp/consumer-build" -DCMAKE_PREFIX_PATH="$tmp/prefix" >/dev/null
+# The README's example program, built as the README says and run on the installed data.
+demo=$(cd "$src/../../tools/demo" && pwd)/demo.c
+cc "$demo" -o "$tmp/demo" $(pkg-config --cflags --libs orvunic) -Wl,-rpath,"$lib"
+ORVTEST="$tmp/prefix/share/orvunic/" "$tmp/demo" >/dev/null
+
+cmake -S "$src/consumer" -B "$tmp/consumer-build" -DCMAKE_PREFIX_PATH="$tmp/prefix" -DORV_DEMO_SOURCE="$demo" >/dev/null
 cmake --build "$tmp/consumer-build" >/dev/null
 "$tmp/consumer-build/consumer"
 "$tmp/consumer-build/consumer-static"
+ORVTEST="$tmp/prefix/share/orvunic/" "$tmp/consumer-build/demo" >/dev/null
 if ldd "$tmp/consumer-build/consumer-static" | grep liborvunic >/dev/null; then
   echo "the static consumer still needs the shared library" >&2
   exit 1
