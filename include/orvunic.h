@@ -146,34 +146,171 @@ enum {
 /* ------------------------------------------------------------------------------------------ */
 /* Library frame: memory and lock callbacks, version                                           */
 
+/** Replaces the library's allocator (malloc, realloc, free) by the host's.
+ *
+ * The three callbacks are taken together, and only when all three are non-null, none were taken
+ * before and the library has not allocated yet in this process; otherwise the call does nothing and
+ * reports nothing (the standard allocator stays in force). Call it once, from one thread, before any
+ * other call of the library.
+ * @param allocFn   returns a block of at least `size` bytes, or null when out of memory.
+ * @param reallocFn resizes a block obtained from allocFn or reallocFn; null on failure.
+ * @param freeFn    releases such a block.
+ */
 ORV_API void ORV_CALL unimem_RegisterCallbacks(unimem_AllocFn allocFn, unimem_ReallocFn reallocFn,
                                                unimem_FreeFn freeFn);
+/** Replaces the library's internal mutexes by the host's locks.
+ *
+ * The library has four locks (conversion table cache, localization cache, localization file
+ * attachments, sort table cache). On acceptance it creates all four with lockCreateFn and from then
+ * on takes them with lockFn and releases them with unlockFn; without registration it uses internal
+ * mutexes. Registration is refused when callbacks were taken before or a lock was already used. Call
+ * it once, from one thread, before any other call of the library.
+ * @param lockCreateFn  creates a lock and stores its value in the slot it is given; returns 1 on success.
+ * @param lockDestroyFn destroys a lock (used when creating the four locks fails half-way).
+ * @param lockFn        acquires a lock; 1 means acquired, anything else fails the operation that asked
+ *                      (it then returns ORV_E_LOCK_FAILED, or ORV_E_CONV_LOCK_FAILED for conversion handles).
+ * @param lockSpareFn   kept for the interface's shape; never called.
+ * @param unlockFn      releases a lock; its result is ignored.
+ * @return 1 when accepted; 0 when refused or when creating a lock failed (the locks already created are
+ *         destroyed again).
+ */
 ORV_API int32_t ORV_CALL unisem_RegisterCallbacks(unisem_CreateFn lockCreateFn,
                                                   unisem_DestroyFn lockDestroyFn,
                                                   unisem_LockFn lockFn, unisem_SpareFn lockSpareFn,
                                                   unisem_UnlockFn unlockFn);
+/** Reports the version of the loaded library: major 7, minor 2.
+ *
+ * Compare with ORVUNIC_VERSION_MAJOR / ORVUNIC_VERSION_MINOR to learn whether the library that runs
+ * is at least as new as the header a program was built with.
+ * @param major receives the major version.
+ * @param minor receives the minor version.
+ */
 ORV_API void ORV_CALL universn_GetLibVersion(uint16_t* major, uint16_t* minor);
 
 /* UTF-16 string functions: code units, no allocation, no null arguments. */
+/** Copies the string src, terminator included, to dst.
+ * @param dst room for unistrlen(src) + 1 units; must not overlap src.
+ * @param src terminated UTF-16 string.
+ * @return dst.
+ */
 ORV_API unichar* ORV_CALL unistrcpy(unichar* dst, const unichar* src);
+/** Copies at most n units of src to dst, filling the rest of the n units with zeros.
+ *
+ * When src has n or more units, exactly n are copied and no terminator is written; n = 0 writes
+ * nothing.
+ * @param dst room for n units.
+ * @param src terminated string.
+ * @param n   units to write.
+ * @return dst.
+ */
 ORV_API unichar* ORV_CALL unistrncpy(unichar* dst, const unichar* src, uint32_t n);
+/** Copies at most n units of src to dst and, when fewer were copied, one terminator after them.
+ *
+ * Unlike unistrncpy the rest of dst is left untouched. When src has n or more units, n are copied
+ * and no terminator is written; n = 0 writes nothing.
+ * @param dst room for n units.
+ * @param src terminated string.
+ * @param n   most units to copy.
+ * @return dst.
+ */
 ORV_API unichar* ORV_CALL unistrncpynozip(unichar* dst, const unichar* src, uint32_t n);
+/** Appends src and its terminator at the terminator of dst.
+ * @param dst terminated string with room for unistrlen(src) more units.
+ * @param src terminated string.
+ * @return dst.
+ */
 ORV_API unichar* ORV_CALL unistrcat(unichar* dst, const unichar* src);
+/** Appends at most n units of src at the terminator of dst.
+ *
+ * A terminator follows only when fewer than n units were appended; when src has n or more units,
+ * n are appended and no terminator follows. n = 0 writes nothing.
+ * @param dst terminated string with room for n more units (n + 1 when src is shorter).
+ * @param src terminated string.
+ * @param n   most units to append.
+ * @return dst.
+ */
 ORV_API unichar* ORV_CALL unistrncat(unichar* dst, const unichar* src, uint32_t n);
+/** Compares two strings unit by unit (code unit order).
+ * @param s1 terminated string.
+ * @param s2 terminated string.
+ * @return 0 when equal; 1 when the first differing unit of s1 is greater, else -1. A proper prefix
+ *         is less than the longer string.
+ */
 ORV_API int32_t ORV_CALL unistrcmp(const unichar* s1, const unichar* s2);
+/** Compares at most n units of two strings (code unit order).
+ * @param s1 terminated string.
+ * @param s2 terminated string.
+ * @param n  most units to compare; 0 gives 0.
+ * @return 0, 1 or -1 as unistrcmp.
+ */
 ORV_API int32_t ORV_CALL unistrncmp(const unichar* s1, const unichar* s2, uint32_t n);
+/** Compares two strings in code point order.
+ *
+ * As unistrcmp, but the two differing units are remapped first so that surrogates (supplementary
+ * characters) sort above U+E000..U+FFFF: U+FFFD is less than U+D800 U+DC00 here, greater in
+ * unistrcmp.
+ * @param s1 terminated string.
+ * @param s2 terminated string.
+ * @return 0, 1 or -1.
+ */
 ORV_API int32_t ORV_CALL unistrcmpscalar(const unichar* s1, const unichar* s2);
+/** Compares at most n units of two strings in code point order (see unistrcmpscalar).
+ * @param s1 terminated string.
+ * @param s2 terminated string.
+ * @param n  most units to compare; 0 gives 0.
+ * @return 0, 1 or -1.
+ */
 ORV_API int32_t ORV_CALL unistrncmpscalar(const unichar* s1, const unichar* s2, uint32_t n);
+/** Finds the first unit of s equal to c.
+ * @param s terminated string.
+ * @param c the unit to look for (a unichar value); 0 is never found.
+ * @return a pointer into s, or null.
+ */
 ORV_API unichar* ORV_CALL unistrchr(const unichar* s, uint32_t c);
+/** Finds the last unit of s equal to c.
+ * @param s terminated string.
+ * @param c the unit to look for; 0 is never found.
+ * @return a pointer into s, or null.
+ */
 ORV_API unichar* ORV_CALL unistrrchr(const unichar* s, uint32_t c);
+/** Counts the leading units of s that each occur in accept.
+ * @param s      terminated string.
+ * @param accept terminated set of units.
+ * @return the count; 0 when s or accept is empty.
+ */
 ORV_API uint32_t ORV_CALL unistrspn(const unichar* s, const unichar* accept);
+/** Counts the leading units of s none of which occurs in reject.
+ * @param s      terminated string.
+ * @param reject terminated set of units.
+ * @return the count; unistrlen(s) when reject is empty.
+ */
 ORV_API uint32_t ORV_CALL unistrcspn(const unichar* s, const unichar* reject);
+/** Finds the first unit of s that occurs in accept.
+ * @param s      terminated string.
+ * @param accept terminated set of units.
+ * @return a pointer into s, or null (also when s or accept is empty).
+ */
 ORV_API unichar* ORV_CALL unistrpbrk(const unichar* s, const unichar* accept);
+/** Finds the first occurrence of needle in haystack.
+ * @param haystack terminated string.
+ * @param needle   terminated string.
+ * @return a pointer into haystack, or null.
+ */
 ORV_API unichar* ORV_CALL unistrstr(const unichar* haystack, const unichar* needle);
+/** Counts the units before the terminator.
+ * @param s terminated string.
+ * @return the number of units (a surrogate pair counts 2).
+ */
 ORV_API uint32_t ORV_CALL unistrlen(const unichar* s);
 
 /* Byte order: in-place reversal of one value. */
+/** Reverses the two bytes of one 16-bit value in place.
+ * @param value points at the value (no alignment needed).
+ */
 ORV_API void ORV_CALL i18nswap_SwapOneShort(void* value);
+/** Reverses the four bytes of one 32-bit value in place.
+ * @param value points at the value (no alignment needed).
+ */
 ORV_API void ORV_CALL i18nswap_SwapOneLong(void* value);
 
 /* ------------------------------------------------------------------------------------------ */
@@ -181,16 +318,71 @@ ORV_API void ORV_CALL i18nswap_SwapOneLong(void* value);
 
 /* --- BEGIN resource --- */
 /* Resource location and the handle caches' state queries. */
+/** Fills a request record with its defaults: requestKey1 1, requestKey2 0, storeType 0.
+ *
+ * Every handle-getting call takes such a record. The two keys are part of the cache key (handles are
+ * shared only between equal requests); for a localization file requestKey1 also decides whether
+ * changes are written back at close (when not 0). storeType says where the file lives: 0 the
+ * installation tree under ORVTEST/ORVANE, 1 the current directory, 2 a directory the caller names.
+ * @param request the record to fill.
+ * @return ORV_OK, or ORV_E_NULL_REQUEST for a null request.
+ */
 ORV_API int32_t ORV_CALL i18nuni_RequestSetDefaults(I18nRequest* request);
+/** Fills a cache state record for the conversion table cache.
+ *
+ * Kept for callers of the interface; the record holds fixed values (fields 1 to 5 are 0, field 6 is
+ * 1, field 7 is 0) and says nothing about the cache.
+ * @param state the record to fill.
+ * @return ORV_OK, or ORV_E_NULL_STATE for a null record.
+ */
 ORV_API int32_t ORV_CALL unidebug_GetCvtCacheState(CacheState* state);
+/** Fills a cache state record for the sort table cache (fixed values, as unidebug_GetCvtCacheState).
+ * @param state the record to fill.
+ * @return ORV_OK, or ORV_E_NULL_STATE for a null record.
+ */
 ORV_API int32_t ORV_CALL unidebug_GetSrtCacheState(CacheState* state);
+/** Fills a cache state record for the localization file cache (fixed values, as
+ * unidebug_GetCvtCacheState), under the localization file lock.
+ * @param state the record to fill.
+ * @return ORV_OK, ORV_E_NULL_STATE for a null record, or ORV_E_LOCK_FAILED.
+ */
 ORV_API int32_t ORV_CALL unidebug_GetMsgCacheState(CacheState* state);
 /* Cache clears: 1, ORV_E_LOCK_FAILED, or "still in use" (ORV_E_CONV_TABLES_IN_USE / ORV_E_IN_USE). */
+/** Frees every idle conversion table of the cache.
+ *
+ * Tables still used by a handle stay. Safe to call at any time from any thread.
+ * @return ORV_OK; ORV_E_CONV_TABLES_IN_USE when some tables are still in use (the idle ones were
+ *         freed); ORV_E_LOCK_FAILED when the cache lock cannot be taken (nothing changed).
+ */
 ORV_API int32_t ORV_CALL uniconv_CvtCacheClear(void);
+/** Frees every idle localization file image of the cache.
+ * @return ORV_OK; ORV_E_IN_USE when some files are still in use (the idle ones were freed);
+ *         ORV_E_LOCK_FAILED when the cache lock cannot be taken (nothing changed).
+ */
 ORV_API int32_t ORV_CALL i18nuni_MsgCacheClear(void);
+/** Frees every idle sort table of the cache.
+ * @return ORV_OK; ORV_E_IN_USE when some tables are still in use (the idle ones were freed);
+ *         ORV_E_LOCK_FAILED when the cache lock cannot be taken (nothing changed).
+ */
 ORV_API int32_t ORV_CALL unisort_SrtCacheClear(void);
 /* Plain 8-bit (ISO 8859-1) conversion; maxChars excludes the terminator. */
+/** Narrows UTF-16 to 8-bit text: each unit 0x00..0xFF becomes the byte of the same value (ISO 8859-1).
+ *
+ * Needs no handle and no table; a unit above 0xFF becomes 0x1A and conversion goes on. The output
+ * is always terminated. Pointers are not checked for null.
+ * @param dst      room for maxChars + 1 bytes.
+ * @param maxChars most characters to write, not counting the terminator.
+ * @param src      terminated string.
+ * @return ORV_OK; ORV_E_CONV_SUBSTITUTED when some unit was replaced by 0x1A; ORV_E_CONV_TOO_SMALL
+ *         when maxChars bytes were written and the source goes on (dst holds them and a terminator).
+ */
 ORV_API int32_t ORV_CALL uniconv_ToASCII(uint8_t* dst, int32_t maxChars, const unichar* src);
+/** Widens 8-bit (ISO 8859-1) text to UTF-16: each byte becomes the unit of the same value.
+ * @param dst      room for maxChars + 1 units; always terminated.
+ * @param maxChars most units to write, not counting the terminator.
+ * @param src      zero-terminated bytes.
+ * @return ORV_OK, or ORV_E_CONV_TOO_SMALL when maxChars units were written and the source goes on.
+ */
 ORV_API int32_t ORV_CALL uniconv_FromASCII(unichar* dst, int32_t maxChars, const uint8_t* src);
 /* --- END resource --- */
 
@@ -203,57 +395,316 @@ typedef int32_t (ORV_CALL *uniconv_CustomToSFn)(uint8_t* dst, int32_t dstSize, c
                                                 int32_t* written, void* context);
 typedef int32_t (ORV_CALL *uniconv_CustomFromSFn)(unichar* dst, int32_t dstSize, const uint8_t* src,
                                                   int32_t* written, void* context);
+/** Gets a conversion handle for a character set, loading its table file once per process.
+ *
+ * The character set's engine is chosen from the identifier (built-in engines need no file); a
+ * table-driven set loads ROOT/charsets/unicode/NAME.uct (or the caller's directory with storeType 2)
+ * into the conversion table cache, where every handle of the same file and request shares it. The
+ * handle starts with the table's substitute characters and expansion factor and with the property
+ * bits 0 (substitute and go on).
+ * @param charsetId the character set identifier (e.g. 6 Shift-JIS, 1252 windows-1252, 930 a host
+ *                  mixed set); -2 with tableName names a table directly.
+ * @param request   request record (i18nuni_RequestSetDefaults); may be null only for built-in sets.
+ * @param userDir   the directory for storeType 2, else null.
+ * @param tableName optional table file name without extension (first 31 units used), else null.
+ * @param out       receives the handle, or null on failure; the caller owns it until uniconv_HandleFree.
+ * @return ORV_OK; ORV_E_CONV_NO_CONVERTER (unknown identifier, no table); ORV_E_NULL_REQUEST;
+ *         ORV_E_CONV_NO_MEMORY; ORV_E_CONV_LOCK_FAILED; from locating the file ORV_E_BAD_RESOURCE_NAME,
+ *         ORV_E_BAD_DIRECTORY, ORV_E_BAD_ARGUMENT, ORV_E_CANNOT_OPEN; from loading it ORV_E_NO_MEMORY,
+ *         ORV_E_FILE_TOO_SHORT, ORV_E_INVALID_FILE.
+ */
 ORV_API int32_t ORV_CALL uniconv_HandleGetU(int32_t charsetId, I18nRequest* request,
                                             const unichar* userDir, const unichar* tableName,
                                             UniconvHandle** out);
+/** Gets a conversion handle: uniconv_HandleGetU with no user directory and no table name.
+ * @param charsetId the character set identifier.
+ * @param request   request record; may be null only for built-in sets.
+ * @param out       receives the handle or null.
+ * @return as uniconv_HandleGetU.
+ */
 ORV_API int32_t ORV_CALL uniconv_HandleGetR(int32_t charsetId, I18nRequest* request,
                                             UniconvHandle** out);
+/** Gets a conversion handle with the default request: the usual way to open a character set.
+ * @param charsetId the character set identifier.
+ * @param out       receives the handle or null; free it with uniconv_HandleFree.
+ * @return as uniconv_HandleGetU.
+ */
 ORV_API int32_t ORV_CALL uniconv_HandleGet(int32_t charsetId, UniconvHandle** out);
+/** Makes a conversion handle whose conversions call the caller's own routines.
+ *
+ * The conversion operations call toS / fromS with (dst, dstSize, src, written, context) and return
+ * their status; no table and no lock is involved. The handle's encoding type is -1, its substitutes
+ * 0x1A and 0xFCFC.
+ * @param charsetId       identifier stored in the handle.
+ * @param toS             UTF-16 to bytes routine.
+ * @param fromS           bytes to UTF-16 routine.
+ * @param context         handed to both routines unchanged; owned by the caller, must outlive the handle.
+ * @param expansionFactor value that uniconv_GetExpansionFactor reports.
+ * @param out             receives the handle or null.
+ * @return ORV_OK or ORV_E_CONV_NO_MEMORY.
+ */
 ORV_API int32_t ORV_CALL uniconv_HandleGetCustom(int32_t charsetId, uniconv_CustomToSFn toS,
                                                  uniconv_CustomFromSFn fromS, void* context,
                                                  int32_t expansionFactor, UniconvHandle** out);
+/** Frees a conversion handle and its use of the shared table (the table stays cached, idle).
+ *
+ * Each handle is freed once; it must not be used afterwards.
+ * @param handle the handle.
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_LOCK_FAILED (the handle is then not freed);
+ *         ORV_E_INCONSISTENT when the cache entry had no users left (the handle is freed).
+ */
 ORV_API int32_t ORV_CALL uniconv_HandleFree(UniconvHandle* handle);
+/** Reports the handle's expansion factor: the most bytes one UTF-16 unit may become.
+ * @param handle the handle.
+ * @param out    receives the factor.
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_NO_ENGINE for a handle without a converter.
+ */
 ORV_API int32_t ORV_CALL uniconv_GetExpansionFactor(UniconvHandle* handle, int32_t* out);
+/** Reports the kind of character set: 1 single-byte, 2 double-byte, 3 multibyte (EUC, GB18030),
+ * 4 UTF-8, 5 host mixed single/double-byte with shift-out and shift-in, -1 generic or custom.
+ * @param handle the handle.
+ * @param out    receives the kind.
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_NO_ENGINE.
+ */
 ORV_API int32_t ORV_CALL uniconv_GetEncodingType(UniconvHandle* handle, int32_t* out);
+/** Sets the byte that single-byte encoders write for an unconvertible character (this handle only).
+ * @param handle the handle.
+ * @param c      the substitute byte.
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_NO_ENGINE.
+ */
 ORV_API int32_t ORV_CALL uniconv_SetSubstituteChar(UniconvHandle* handle, uint8_t c);
+/** Sets the two bytes that double-byte encoders write for an unconvertible character, high byte
+ * first (this handle only).
+ * @param handle the handle.
+ * @param c      the substitute, e.g. 0xFCFC.
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_NO_ENGINE.
+ */
 ORV_API int32_t ORV_CALL uniconv_SetDBCSSubstituteChar(UniconvHandle* handle, uint16_t c);
+/** Sets the handle's property bits. Bit 0 (value 1): stop at the first unconvertible character and
+ * report ORV_E_CONV_SUBSTITUTED instead of writing a substitute and going on; other bits are kept
+ * and ignored.
+ * @param handle the handle.
+ * @param bits   the property bits.
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_NO_ENGINE.
+ */
 ORV_API int32_t ORV_CALL uniconv_SetProperties(UniconvHandle* handle, uint8_t bits);
+/** Converts a UTF-16 string into the handle's character set.
+ *
+ * The output is always terminated (one 0 byte) when dstSize is at least 1. The handle is not checked
+ * for null. Engines keep no state between calls (a host mixed encoder ends every call in
+ * single-byte mode).
+ * @param handle  the handle.
+ * @param dst     the byte buffer.
+ * @param dstSize its size in bytes, terminator included.
+ * @param src     terminated UTF-16 string.
+ * @param written receives the bytes stored, the terminator included.
+ * @return ORV_OK; ORV_E_CONV_SUBSTITUTED (a character was substituted, or conversion stopped at it
+ *         with property bit 0); ORV_E_CONV_TOO_SMALL (dst full before the end); ORV_E_CONV_TOO_SMALL_UNCONV
+ *         (full, and an unconvertible character was met); ORV_E_CONV_MALFORMED (for most multibyte sets
+ *         U+FFFE/U+FFFF or a broken surrogate, conversion ends there); ORV_E_CONV_NO_TABLE.
+ */
 ORV_API int32_t ORV_CALL uniconv_unistrToS(UniconvHandle* handle, uint8_t* dst, int32_t dstSize,
                                            const unichar* src, int32_t* written);
+/** Converts a zero-terminated byte string in the handle's character set into UTF-16.
+ *
+ * As uniconv_unistrToS in the other direction: dstSize and written count 16-bit units, terminator
+ * included. Each call starts a host mixed stream in single-byte mode.
+ * @param handle  the handle.
+ * @param dst     the UTF-16 buffer.
+ * @param dstSize its size in units, terminator included.
+ * @param src     zero-terminated bytes.
+ * @param written receives the units stored, the terminator included.
+ * @return as uniconv_unistrToS; ORV_E_CONV_MALFORMED for a malformed byte sequence (e.g. a lead byte
+ *         before the end).
+ */
 ORV_API int32_t ORV_CALL uniconv_unistrFromS(UniconvHandle* handle, unichar* dst, int32_t dstSize,
                                              const uint8_t* src, int32_t* written);
+/** Converts UTF-16 into the character set and says where conversion stopped, for converting a long
+ * text piece by piece.
+ * @param handle  the handle.
+ * @param dst     the byte buffer.
+ * @param dstSize its size in bytes, terminator included.
+ * @param src     terminated UTF-16 string.
+ * @param srcStop receives the first unit not converted: the terminator after a complete conversion,
+ *                else the first unit of the character where conversion stopped.
+ * @param written receives the bytes stored, the terminator included.
+ * @return as uniconv_unistrToS. After ORV_E_CONV_TOO_SMALL, convert again from *srcStop.
+ */
 ORV_API int32_t ORV_CALL uniconv_unistreamToS(UniconvHandle* handle, uint8_t* dst, int32_t dstSize,
                                               const unichar* src, const unichar** srcStop,
                                               int32_t* written);
+/** Converts bytes of the character set into UTF-16 and says where conversion stopped.
+ *
+ * Host mixed streams: the handle keeps no shift state between calls, so every call starts in
+ * single-byte mode. Cut such a stream into pieces only right after a shift-in (0x0F) or where the
+ * stream is in single-byte mode, and give each call a destination large enough for its whole piece
+ * (one unit per byte suffices), since continuing from *srcStop inside a double-byte run restarts in
+ * single-byte mode.
+ * @param handle  the handle.
+ * @param dst     the UTF-16 buffer.
+ * @param dstSize its size in units, terminator included.
+ * @param src     zero-terminated bytes.
+ * @param srcStop receives the first byte not converted (for the multibyte decoders with property bit
+ *                0, the last byte of the unconvertible character).
+ * @param written receives the units stored, the terminator included.
+ * @return as uniconv_unistrFromS.
+ */
 ORV_API int32_t ORV_CALL uniconv_unistreamFromS(UniconvHandle* handle, unichar* dst,
                                                 int32_t dstSize, const uint8_t* src,
                                                 const uint8_t** srcStop, int32_t* written);
+/** Converts one UTF-16 unit (low 16 bits of ch) into one byte.
+ * @param handle the handle.
+ * @param out    receives the byte.
+ * @param ch     the unit; 0 gives the byte 0.
+ * @return ORV_OK; ORV_E_CONV_SUBSTITUTED (the substitute was stored); ORV_E_CONV_FFFE; ORV_E_CONV_MALFORMED
+ *         for U+FFFF; ORV_E_CONV_MULTI_UNIT when the character needs more bytes (ORV_E_CONV_TOO_SMALL for
+ *         a single-byte set); other engine statuses with nothing stored.
+ */
 ORV_API int32_t ORV_CALL uniconv_unicodeToC(UniconvHandle* handle, uint8_t* out, uint32_t ch);
+/** Converts one byte (low 8 bits of c) into one UTF-16 unit.
+ * @param handle the handle.
+ * @param out    receives the unit.
+ * @param c      the byte.
+ * @return ORV_OK; ORV_E_CONV_SUBSTITUTED; ORV_E_CONV_MULTI_UNIT when the byte does not make a character
+ *         alone (e.g. a lead byte); other engine statuses with nothing stored.
+ */
 ORV_API int32_t ORV_CALL uniconv_unicodeFromC(UniconvHandle* handle, unichar* out, uint32_t c);
+/** Renders UTF-16 as printable ASCII for messages and logs: 0x20..0x7E as themselves, other units as
+ * "U+XXXX" (each surrogate alone) and, with escape, controls 0x08..0x0D and U+2028/U+2029 as
+ * backslash escapes. Needs no handle.
+ * @param dst     the byte buffer; always terminated.
+ * @param dstSize its size in bytes, terminator included.
+ * @param src     terminated UTF-16 string.
+ * @param escape  nonzero: backslash escapes for \\b \\t \\n \\v \\f \\r; 0: those controls as themselves.
+ * @return ORV_OK (also when the output ends early at a plain character for want of room);
+ *         ORV_E_CONV_TOO_SMALL when an escape did not fit; ORV_E_CONV_BAD_DEST for a null dst or
+ *         dstSize below 1.
+ */
 ORV_API int32_t ORV_CALL uniconv_ToPrintable(uint8_t* dst, int32_t dstSize, const unichar* src,
                                              int32_t escape);
+/** Tells how many bytes of toId one byte of fromId may become when text is converted from one
+ * character set to the other. Needs no handle and no file.
+ * @param fromId source character set identifier.
+ * @param toId   destination character set identifier.
+ * @param out    receives the factor (1 when the two are equal).
+ * @return ORV_OK, or ORV_E_CONV_NO_CONVERTER when either identifier is unknown.
+ */
 ORV_API int32_t ORV_CALL uniconv_GetExpansion(int32_t fromId, int32_t toId, int32_t* out);
 /* Reverses the numeric fields of a 128-byte table file header in place (its own inverse). */
+/** Reverses the numeric fields of a 128-byte conversion table file header in place, so that a header
+ * read from a file (big-endian) can be used on the host and back. Applying it twice restores the
+ * header.
+ * @param header the 128 header bytes.
+ */
 ORV_API void ORV_CALL uniconv_ByteSwapHeader(uint8_t* header);
 
 /* UTF-8 and UTF-32 transforms: counts, or -1 invalid, -2 too small, -3/-4 no successor,
  * -5 converted but an overlong UTF-8 form was met. */
+/** Encodes one UTF-16 unit as UTF-8 (no terminator). A surrogate unit is encoded by its own value.
+ * @param out room for 3 bytes.
+ * @param c   the unit.
+ * @return the bytes written (1, 2 or 3), or -1 for U+FFFE and U+FFFF.
+ */
 ORV_API int32_t ORV_CALL uniutf8_unicodeToUTF8(uint8_t* out, unichar c);
+/** Encodes a UTF-16 string as UTF-8.
+ *
+ * A surrogate pair becomes one 4-byte sequence; an unpaired surrogate is encoded by its own value
+ * (3 bytes). The result is terminated whenever dstSize is at least 1 (also after -1 and -2).
+ * @param dst     the byte buffer.
+ * @param dstSize its size in bytes, terminator included.
+ * @param src     terminated UTF-16 string.
+ * @param srcStop receives the first unit not encoded.
+ * @return the bytes written without the terminator; -1 at U+FFFE or U+FFFF (what came before is
+ *         written); -2 when dst is full (a character of n bytes needs n + 1 free bytes).
+ */
 ORV_API int32_t ORV_CALL uniutf8_unistrToUTF8(uint8_t* dst, int32_t dstSize, const unichar* src,
                                               const unichar** srcStop);
+/** Encodes at most maxChars characters of a UTF-16 string as UTF-8 (a pair counts as one
+ * character; maxChars 0 converts nothing).
+ * @param dst      the byte buffer.
+ * @param dstSize  its size in bytes, terminator included.
+ * @param src      terminated UTF-16 string.
+ * @param maxChars most characters to encode.
+ * @param srcStop  receives the first unit not encoded.
+ * @return as uniutf8_unistrToUTF8.
+ */
 ORV_API int32_t ORV_CALL uniutf8_unistrNToUTF8(uint8_t* dst, int32_t dstSize, const unichar* src,
                                                uint32_t maxChars, const unichar** srcStop);
+/** Decodes one UTF-8 character of 1 to 3 bytes into one unit (4-byte forms are rejected).
+ * @param out receives the unit.
+ * @param src the bytes.
+ * @return the bytes consumed (1, 2 or 3); -5 for an overlong form (the value is stored); -1 for an
+ *         invalid sequence.
+ */
 ORV_API int32_t ORV_CALL uniutf8_unicodeFromUTF8(unichar* out, const uint8_t* src);
+/** Decodes a zero-terminated UTF-8 string into UTF-16.
+ *
+ * Four-byte forms become surrogate pairs; three-byte forms of surrogates and of U+FFFE/U+FFFF are
+ * stored as they are; overlong forms are stored and reported by -5 at the end. The result is
+ * terminated whenever dstSize is at least 1.
+ * @param dst     the UTF-16 buffer.
+ * @param dstSize its size in units, terminator included (each character needs 2 free units, a pair 3).
+ * @param src     zero-terminated bytes.
+ * @param srcStop receives the first byte not decoded.
+ * @return the units written without the terminator; -5 when an overlong form was met (the output is
+ *         complete); -1 at an invalid sequence; -2 when dst is full.
+ */
 ORV_API int32_t ORV_CALL uniutf8_unistrFromUTF8(unichar* dst, int32_t dstSize, const uint8_t* src,
                                                 const uint8_t** srcStop);
+/** Decodes at most maxBytes bytes of UTF-8 into UTF-16 (as uniutf8_unistrFromUTF8; a sequence cut by
+ * the budget is invalid). Reaching the budget ends the string like a terminator.
+ * @param dst      the UTF-16 buffer.
+ * @param dstSize  its size in units, terminator included.
+ * @param src      the bytes (a 0 byte also ends them).
+ * @param maxBytes most bytes to read.
+ * @param srcStop  receives the first byte not decoded.
+ * @return as uniutf8_unistrFromUTF8.
+ */
 ORV_API int32_t ORV_CALL uniutf8_unistrNFromUTF8(unichar* dst, int32_t dstSize, const uint8_t* src,
                                                  int32_t maxBytes, const uint8_t** srcStop);
+/** Finds the start of the next character from any byte of UTF-8 text.
+ * @param p a byte of the text.
+ * @return 0 when p starts a character (or is the terminator); the distance to the next start when p
+ *         is a continuation byte; -1 for a byte that is neither (0xC0, 0xC1, 0xF8..0xFF) met on the way.
+ */
 ORV_API int32_t ORV_CALL uniutf8_synchUTF8(const uint8_t* p);
+/** Writes the UTF-8 form of the character that follows the first character of src in code unit
+ * order (the successor, e.g. for the upper bound of a prefix range).
+ * @param dst     the byte buffer; terminated.
+ * @param dstSize its size in bytes, terminator included.
+ * @param src     UTF-8 bytes (at most the first 4 are read; empty gives U+0001).
+ * @return the bytes written; -1 invalid input; -2 too small; -3 no successor (U+FFFD and above);
+ *         -4 no successor after U+10FFFF.
+ */
 ORV_API int32_t ORV_CALL uniutf8_nextChar(uint8_t* dst, uint32_t dstSize, const uint8_t* src);
+/** Converts the UTF-16 character at src (one unit or a surrogate pair) into a code point.
+ * @param out receives the code point.
+ * @param src the units.
+ * @return 0, or -1 for an unpaired surrogate (nothing stored).
+ */
 ORV_API int32_t ORV_CALL uniutf32_unicodeToUTF32(uint32_t* out, const unichar* src);
+/** Converts a UTF-16 string into UTF-32 values.
+ * @param dst     the value buffer; terminated by a 0 value on success only.
+ * @param dstSize its size in values, terminator included (each character needs 2 free).
+ * @param src     terminated UTF-16 string.
+ * @param srcStop receives the character where conversion stopped.
+ * @return the values written without the terminator; -1 at an unpaired surrogate; -2 when dst is full.
+ */
 ORV_API int32_t ORV_CALL uniutf32_unistrToUTF32(uint32_t* dst, int32_t dstSize, const unichar* src,
                                                 const unichar** srcStop);
+/** Converts one code point into UTF-16 followed by a 0 unit (surrogate values are not checked).
+ * @param out room for 3 units.
+ * @param cp  the code point.
+ * @return 0, or -1 above U+10FFFF (nothing stored).
+ */
 ORV_API int32_t ORV_CALL uniutf32_unicodeFromUTF32(unichar* out, uint32_t cp);
+/** Converts a 0-terminated array of UTF-32 values into UTF-16.
+ * @param dst     the UTF-16 buffer; terminated on success only.
+ * @param dstSize its size in units, terminator included (2 free units per value, 3 for a pair).
+ * @param src     the values, ended by 0.
+ * @param srcStop receives the value where conversion stopped.
+ * @return the units written without the terminator; -1 for a value above 0x10FFFF; -2 when dst is full.
+ */
 ORV_API int32_t ORV_CALL uniutf32_unistrFromUTF32(unichar* dst, int32_t dstSize, const uint32_t* src,
                                                   const uint32_t** srcStop);
 /* --- END conv --- */
@@ -261,7 +712,25 @@ ORV_API int32_t ORV_CALL uniutf32_unistrFromUTF32(unichar* dst, int32_t dstSize,
 
 /* --- BEGIN cset --- */
 /* Character set names: 8-bit ASCII names to character set identifiers and back. */
+/** Finds the character set identifier of a name ("shift_jis", "UTF-8", "cp1252", "IBM037",
+ * "iso-8859-1", ...; case does not matter).
+ *
+ * Names of the fixed table give their row; "cp", "ibm" and "windows-" followed by a number give that
+ * code page (437 and 850 map to 3 and 2).
+ * @param name zero-terminated ASCII name.
+ * @param id   receives the identifier (-1 for the Unicode forms, -3 for ISO 8859 parts 2 to 9).
+ * @param cls  receives the form of the text: 1 single-byte, 2 double-byte or multibyte, 4 UTF-8,
+ *             8 UTF-16, 0 UCS-2, -1 left open.
+ * @return ORV_OK, or ORV_E_CONV_NO_CONVERTER for an unknown name.
+ */
 ORV_API int32_t ORV_CALL unicset_GetIdFromName(const char* name, int32_t* id, int32_t* cls);
+/** Copies the registered name of a character set identifier (the first row of the name table, else
+ * cpNNN or windows-NNNN).
+ * @param id      the identifier.
+ * @param dst     the byte buffer; terminated.
+ * @param dstSize its size in bytes, terminator included.
+ * @return ORV_OK; ORV_E_CONV_TOO_SMALL; ORV_E_CONV_NO_CONVERTER when the identifier has no name.
+ */
 ORV_API int32_t ORV_CALL unicset_GetNameFromId(int32_t id, char* dst, int32_t dstSize);
 /* --- END cset --- */
 
@@ -269,8 +738,28 @@ ORV_API int32_t ORV_CALL unicset_GetNameFromId(int32_t id, char* dst, int32_t ds
 /* --- BEGIN fallback --- */
 /* Fallback conversion: UTF-16 to readable ASCII (or Latin-1) approximations.
  * flags bit 0: Latin-1 target; bit 1: one base character; bits 1 and 2: base letters only. */
+/** Transliterates exactly srcUnits UTF-16 units (zeros included) into readable ASCII or Latin-1
+ * approximations ("Ae" for U+00C4, ...), without a terminator. Needs no handle and no file.
+ *
+ * flags: bit 0 Latin-1 target (U+0080..U+00FF copied as bytes); bit 1 one base character where
+ * possible; bits 1 and 2 together base letters only (symbols become "?"). Anything without an
+ * approximation becomes "?".
+ * @param dst      the byte buffer.
+ * @param dstSize  its size in bytes.
+ * @param src      the units.
+ * @param srcUnits how many units to convert.
+ * @param flags    the style bits above.
+ * @return the bytes written, or ORV_E_FALLBACK_TOO_SMALL when dst is too small or dstSize below 1.
+ */
 ORV_API int32_t ORV_CALL uniflbak_DataConvert(uint8_t* dst, int32_t dstSize, const unichar* src,
                                               uint32_t srcUnits, uint32_t flags);
+/** Transliterates a terminated UTF-16 string as uniflbak_DataConvert and terminates the result.
+ * @param dst     the byte buffer; always terminated (truncated when too small).
+ * @param dstSize its size in bytes, terminator included.
+ * @param src     terminated UTF-16 string.
+ * @param flags   the style bits of uniflbak_DataConvert.
+ * @return the bytes before the terminator, or ORV_E_FALLBACK_TOO_SMALL.
+ */
 ORV_API int32_t ORV_CALL uniflbak_Convert(uint8_t* dst, int32_t dstSize, const unichar* src,
                                           uint32_t flags);
 /* --- END fallback --- */
