@@ -777,39 +777,169 @@ typedef struct CollationProps {
     uint32_t spaceSignificant;
 } CollationProps;
 
+/** Gets a collation handle.
+ *
+ * Built-in collations (e.g. 0 the default order, 50 and 260 binary orders, 55 Spanish, 258 French)
+ * need no file; file-based ones (e.g. 58 and 59 Russian dictionary order) load
+ * ROOT/collate/unicode/NAME.ust once into the sort table cache, shared by every handle of the same
+ * file and request. Comparisons through one handle may run in several threads at once.
+ * @param collationId the collation identifier; -2 with fileName names a table directly.
+ * @param request     request record (i18nuni_RequestSetDefaults); may be null for built-in collations.
+ * @param dirName     the directory for storeType 2, else null.
+ * @param fileName    optional sort table file name without extension, used instead of the
+ *                    identifier's own; else null.
+ * @param handle      receives the handle (null first); must not be null. Free it with unisort_HandleFree.
+ * @return ORV_OK; ORV_E_BAD_COLLATION (unknown identifier); ORV_E_NULL_REQUEST; ORV_E_LOCK_FAILED;
+ *         ORV_E_NO_MEMORY; from locating the file ORV_E_BAD_RESOURCE_NAME, ORV_E_BAD_DIRECTORY,
+ *         ORV_E_BAD_ARGUMENT, ORV_E_CANNOT_OPEN; from loading it ORV_E_FILE_TOO_SHORT, ORV_E_INVALID_FILE.
+ */
 ORV_API int32_t ORV_CALL unisort_HandleGetById(int32_t collationId, const I18nRequest* request,
                                                const unichar* dirName, const unichar* fileName,
                                                UnisortHandle** handle);
+/** Frees a collation handle and its use of the shared sort table (the table stays cached, idle).
+ * @param handle the handle.
+ * @return ORV_OK; ORV_E_NULL_COLLATION; ORV_E_LOCK_FAILED (the handle is then left as it was).
+ */
 ORV_API int32_t ORV_CALL unisort_HandleFree(UnisortHandle* handle);
+/** Reports the collation's options as seven flags (0 or 1): ignoreCase, ignoreAccents, upperFirst,
+ * frenchSecondary (accents weighed from the end), noIgnorableOrder, laterIgnorableHigher,
+ * spaceSignificant.
+ * @param handle the handle.
+ * @param props  receives the flags.
+ * @return ORV_OK or ORV_E_NULL_COLLATION.
+ */
 ORV_API int32_t ORV_CALL unisort_GetCollationProps(const UnisortHandle* handle,
                                                    CollationProps* props);
+/** Reports the handle's collation identifier.
+ * @param handle the handle.
+ * @return the identifier, or -3 for a null handle.
+ */
 ORV_API int32_t ORV_CALL unisort_GetCollationID(const UnisortHandle* handle);
+/** Reverses the numeric fields of a 128-byte sort table file header in place (file order to host
+ * order and back); applying it twice restores the header.
+ * @param header the 128 header bytes.
+ */
 ORV_API void ORV_CALL unisort_ByteSwapHeader(uint8_t* header);
+/** Tells whether the character at p expands to several collation elements under this collation.
+ * @param handle a valid handle.
+ * @param p      the character (a unit or a surrogate pair).
+ * @return 1 or 0 (0 for the binary collations and for characters without a table weight).
+ */
 ORV_API int32_t ORV_CALL unisort_CharacterExpands(const UnisortHandle* handle, const unichar* p);
+/** Tells whether the character at p may start a contraction (e.g. "ch" under Spanish).
+ * @param handle a valid handle.
+ * @param p      the character.
+ * @return 1 or 0 (0 for the binary collations and for characters without a table weight).
+ */
 ORV_API int32_t ORV_CALL unisort_CharacterMayContract(const UnisortHandle* handle,
                                                       const unichar* p);
+/** Tells whether the character at p is ignored at the first levels (e.g. a hyphen).
+ * @param handle a valid handle.
+ * @param p      the character.
+ * @return 1 or 0 (0 for the binary collations and for characters without a table weight).
+ */
 ORV_API int32_t ORV_CALL unisort_CharacterIsIgnorable(const UnisortHandle* handle,
                                                       const unichar* p);
+/** Looks a sequence of combining marks up in the library's accent sequence table, as collation does
+ * when several marks follow a character.
+ * @param marks  the marks: marks[0] is the key, marks[1..n] the rest of the sequence.
+ * @param n      the number of marks after the first (1 or 2).
+ * @param result receives the mark whose weight the sequence takes: the listed result, marks[0] when
+ *               the key is known but the sequence is not, else 0xFFFF.
+ * @return the increment over the result's secondary weight (1 to 7); 1 for an unlisted sequence of a
+ *         known key; 0 when marks[0] is no key.
+ */
 ORV_API uint16_t ORV_CALL unicanon_GetWeight(const unichar* marks, int32_t n, unichar* result);
+/** Compares two strings under the collation (primary, secondary, tertiary levels, then the order of
+ * ignored characters).
+ * @param handle  the handle.
+ * @param s1      first string (need not be terminated).
+ * @param length1 its length in units.
+ * @param s2      second string.
+ * @param length2 its length in units.
+ * @return -1 when s1 sorts before s2, 1 after, 0 when equal under the collation.
+ */
 ORV_API int32_t ORV_CALL unisort_DataCompare(const UnisortHandle* handle, const unichar* s1,
                                              int32_t length1, const unichar* s2, int32_t length2);
+/** Compares two terminated strings under the collation (unisort_DataCompare with their lengths).
+ * @param handle the handle.
+ * @param s1     terminated string.
+ * @param s2     terminated string.
+ * @return -1, 0 or 1.
+ */
 ORV_API int32_t ORV_CALL unisort_StringCompare(const UnisortHandle* handle, const unichar* s1,
                                                const unichar* s2);
+/** Tells whether data begins with prefix under the collation (for LIKE 'abc%' and range scans).
+ * @param handle       the handle.
+ * @param data         the string tested.
+ * @param dataLength   its length in units.
+ * @param prefix       the prefix.
+ * @param prefixLength its length in units; an empty prefix always matches.
+ * @return 1 when data begins with prefix, else 0.
+ */
 ORV_API int32_t ORV_CALL unisort_DataPrefix(const UnisortHandle* handle, const unichar* data,
                                             int32_t dataLength, const unichar* prefix,
                                             int32_t prefixLength);
+/** Tells how many 32-bit entries suffice for the sort key of a string (exact when the string has at
+ * most 24 ignored characters).
+ * @param handle the handle.
+ * @param str    terminated string.
+ * @param size   receives the number of entries.
+ * @return ORV_OK.
+ */
 ORV_API int32_t ORV_CALL unisort_SortkeySize(const UnisortHandle* handle, const unichar* str,
                                              int32_t* size);
+/** Builds the sort key of a string: its collation elements, then (unless noIgnorableOrder) the
+ * separator 3 and one entry per ignored character (at most 24). unisort_SortkeyCompare orders keys as
+ * unisort_DataCompare orders the strings.
+ * @param handle   the handle.
+ * @param str      terminated string.
+ * @param key      receives the entries.
+ * @param capacity room in key, in entries (see unisort_SortkeySize).
+ * @param length   receives the entries written.
+ * @return ORV_OK, or ORV_E_SORTKEY_TOO_SMALL (key holds the entries written so far; length counts
+ *         those of complete characters).
+ */
 ORV_API int32_t ORV_CALL unisort_SortkeyConstruct(const UnisortHandle* handle, const unichar* str,
                                                   uint32_t* key, int32_t capacity,
                                                   int32_t* length);
+/** Compares two sort keys of unisort_SortkeyConstruct.
+ * @param handle  the handle the keys were built with.
+ * @param key1    first key.
+ * @param length1 its length in entries.
+ * @param key2    second key.
+ * @param length2 its length in entries.
+ * @return -1, 0 or 1, as unisort_DataCompare of the two strings.
+ */
 ORV_API int32_t ORV_CALL unisort_SortkeyCompare(const UnisortHandle* handle, const uint32_t* key1,
                                                 int32_t length1, const uint32_t* key2,
                                                 int32_t length2);
+/** Compares two sort key entries as unsigned numbers.
+ * @param handle the handle (only checked for null).
+ * @param e1     first entry.
+ * @param e2     second entry.
+ * @return -1, 0 or 1; 0 for a null handle.
+ */
 ORV_API int32_t ORV_CALL unisort_SortkeyElmtCompare(const UnisortHandle* handle, uint32_t e1,
                                                     uint32_t e2);
+/** Computes a hash of a string that is equal for strings equal under the collation: the sum, modulo
+ * 2^32, of the entries of its sort key.
+ * @param handle the handle.
+ * @param str    the string.
+ * @param length its length in units; 0 gives 0.
+ * @return the hash.
+ */
 ORV_API uint32_t ORV_CALL unisort_HashkeyConstruct(const UnisortHandle* handle, const unichar* str,
                                                    int32_t length);
+/** Builds the group key of a string: 16-bit units stored most significant byte first, so that plain
+ * byte comparison (memcmp) of two keys orders the strings by the collation. Suited to index keys.
+ * @param handle   the handle.
+ * @param str      terminated string; null gives an empty key.
+ * @param key      receives the units.
+ * @param capacity room in key, in units.
+ * @param length   receives the units written.
+ * @return ORV_OK; ORV_E_SORTKEY_TOO_SMALL; ORV_E_NO_MEMORY.
+ */
 ORV_API int32_t ORV_CALL unisort_GroupSortkeyConstruct(const UnisortHandle* handle,
                                                        const unichar* str, uint16_t* key,
                                                        int32_t capacity, int32_t* length);
@@ -819,72 +949,363 @@ ORV_API int32_t ORV_CALL unisort_GroupSortkeyConstruct(const UnisortHandle* hand
 /* --- BEGIN ctype --- */
 /* Character properties: the 32-bit property word of a character and tests on it. The unichar forms
  * see the basic plane only; the pointer forms read a surrogate pair as one character. */
+/** Returns the 32-bit property word of a basic-plane character (Unicode 3.1 repertoire): its kind
+ * (bits 28-31), bidirectional class and general and kind flags, tested with masks by
+ * unictype_HasProperty. Unassigned characters give 0. Pure: safe from any thread.
+ * @param c the unit (a surrogate unit gives the surrogate word 0x31000000).
+ * @return the property word.
+ */
 ORV_API uint32_t ORV_CALL unictype_GetProperty(unichar c);
+/** Returns the property word of the character at p, a surrogate pair read as one supplementary
+ * character.
+ * @param p the character; for a high surrogate the next unit must be readable.
+ * @return the property word (0x31000000 for an unpaired surrogate).
+ */
 ORV_API uint32_t ORV_CALL unictype_UTF16GetProperty(const unichar* p);
+/** Returns the bidirectional class of a basic-plane character: 0 ON, 1 L, 2 R, 3 EN, 4 ES, 5 ET,
+ * 6 AN, 7 CS, 8 B, 9 S, 10 WS, 11 AL, 12 NSM, 13 BN, 14 PDF, 15 LRE/RLE/LRO/RLO.
+ * @param c the unit.
+ * @return the class; 1 (L) for unassigned characters.
+ */
 ORV_API int32_t ORV_CALL unictype_GetBidiProperty(unichar c);
+/** Returns the bidirectional class of the character at p (a pair read as one character), as
+ * unictype_GetBidiProperty.
+ * @param p the character.
+ * @return the class 0..15.
+ */
 ORV_API int32_t ORV_CALL unictype_UTF16GetBidiProperty(const unichar* p);
+/** Tests the property word of the character at p against a mask.
+ * @param p    the character (a pair read as one).
+ * @param mask property bits.
+ * @return 1 when all bits of mask are set in the word, else 0.
+ */
 ORV_API int32_t ORV_CALL unictype_HasProperty(const unichar* p, uint32_t mask);
+/** Tests the bidirectional class of the character at p.
+ * @param p    the character.
+ * @param bidi the class 0..15 (see unictype_GetBidiProperty).
+ * @return 1 when the character's class equals bidi, else 0.
+ */
 ORV_API int32_t ORV_CALL unictype_HasBidiProperty(const unichar* p, int32_t bidi);
+/** Tests the character at p for SQL identifiers.
+ * @param p     the character (a pair read as one).
+ * @param which 0: may start an identifier (unictype_IsSQLIDStart); other: may continue one
+ *              (unictype_IsSQLIDPart).
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictype_HasSQLProperty(const unichar* p, int32_t which);
+/** Tells whether the basic-plane character c is zero-width (format characters such as U+200B): all bits of 0x10000001 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsZeroWidth(unichar c);
+/** Tells whether the basic-plane character c is a space character: all bits of 0x10000002 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsSpace(unichar c);
+/** Tells whether the basic-plane character c is white space: all bits of 0x10000004 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsWhiteSpace(unichar c);
+/** Tells whether the basic-plane character c is an ISO control (U+0000..U+001F, U+007F..U+009F): all bits of 0x10000008 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsISOControl(unichar c);
+/** Tells whether the basic-plane character c is alphabetic: all bits of 0x20000001 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsAlphabetic(unichar c);
+/** Tells whether the basic-plane character c is an ideograph: all bits of 0x20000002 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsIdeographic(unichar c);
+/** Tells whether the basic-plane character c is a composite (has a canonical decomposition): all bits of 0x20000008 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsComposite(unichar c);
+/** Tells whether the basic-plane character c is numeric: all bits of 0x20000010 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsNumeric(unichar c);
+/** Tells whether the basic-plane character c is a decimal digit: all bits of 0x20000030 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsDecimalDigit(unichar c);
+/** Tells whether the basic-plane character c is an extender: all bits of 0x20000040 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsExtender(unichar c);
+/** Tells whether the basic-plane character c is a hexadecimal digit: all bits of 0x20000080 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsHexDigit(unichar c);
+/** Tells whether the basic-plane character c is one of a pair of brackets or quotes: all bits of 0x20000100 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsPaired(unichar c);
+/** Tells whether the basic-plane character c is the opening one of a pair: all bits of 0x20000300 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsLeftOfPair(unichar c);
+/** Tells whether the basic-plane character c is a dash: all bits of 0x20000400 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsDash(unichar c);
+/** Tells whether the basic-plane character c is a hyphen: all bits of 0x20000800 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsHyphen(unichar c);
+/** Tells whether the basic-plane character c is punctuation: all bits of 0x20001000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsPunctuation(unichar c);
+/** Tells whether the basic-plane character c is a quotation mark: all bits of 0x20002000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsQuote(unichar c);
+/** Tells whether the basic-plane character c is a sentence terminal: all bits of 0x20004000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsTerminal(unichar c);
+/** Tells whether the basic-plane character c is a currency symbol: all bits of 0x20008000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsCurrency(unichar c);
+/** Tells whether the basic-plane character c is a diacritic: all bits of 0x20010000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsDiacritic(unichar c);
+/** Tells whether the basic-plane character c is a composing (combining) mark: all bits of 0x00200000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsComposing(unichar c);
+/** Tells whether the basic-plane character c is a no-break character: all bits of 0x00400000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsNonBreak(unichar c);
+/** Tells whether the basic-plane character c is a delimiter: all bits of 0x00800000 set in
+ * its property word.
+ * @param c the unit.
+ * @return 1 or 0 (0 for unassigned characters).
+ */
 ORV_API int32_t ORV_CALL unictype_IsDelimiter(unichar c);
+/** Tells whether c may start an SQL identifier: an alphabetic character that is not a composing mark,
+ * or an ideograph.
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictype_IsSQLIDStart(unichar c);
+/** Tells whether c may continue an SQL identifier: any identifier-part character (letters, digits,
+ * marks, connectors such as U+005F) or an identifier-ignorable one (such as U+200C).
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictype_IsSQLIDPart(unichar c);
+/** Tells whether c is alphabetic or a decimal digit.
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictype_IsAlphaOrDigit(unichar c);
+/** Tells whether c is alphabetic or a diacritic.
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictype_IsAlphaOrDiacritic(unichar c);
+/** Tells whether c is alphabetic or the apostrophe U+0027.
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictype_IsAlphaOrApostrophe(unichar c);
 /* Code units at the start of s whose characters share a flag with mask (Span) or do not (CSpan). */
+/** Counts the units at the start of s whose characters match mask. A character matches when it is of
+ * the mask's kind and shares at least one kind flag with it, or shares at least one general flag
+ * (one shared flag suffices, unlike unictype_HasProperty).
+ * @param s    terminated string (pairs read as one character).
+ * @param mask property bits.
+ * @return the number of units; 0 for an empty string.
+ */
 ORV_API uint32_t ORV_CALL unictype_Span(const unichar* s, uint32_t mask);
+/** Counts the units at the start of s whose characters do not match mask (matching as unictype_Span).
+ * @param s    terminated string.
+ * @param mask property bits.
+ * @return the number of units; 0 for an empty string.
+ */
 ORV_API uint32_t ORV_CALL unictype_CSpan(const unichar* s, uint32_t mask);
 
 /* Case mapping and folding: one-to-one, so the string forms work in place and keep the length. */
+/** Maps a basic-plane character to upper case, one to one (U+00DF stays as it is).
+ * @param c the unit.
+ * @return the upper-case unit, or c.
+ */
 ORV_API unichar ORV_CALL unictfrm_ToUpper(unichar c);
+/** Maps a basic-plane character to lower case, one to one.
+ * @param c the unit.
+ * @return the lower-case unit, or c.
+ */
 ORV_API unichar ORV_CALL unictfrm_ToLower(unichar c);
+/** Upper-cases a string in place, surrogate pairs as one character; the length never changes.
+ * @param s terminated string, changed in place.
+ */
 ORV_API void ORV_CALL unictfrm_StrToUpper(unichar* s);
+/** Lower-cases a string in place, surrogate pairs as one character; the length never changes.
+ * @param s terminated string, changed in place.
+ */
 ORV_API void ORV_CALL unictfrm_StrToLower(unichar* s);
+/** Tells whether a basic-plane character is upper case.
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictfrm_IsUpper(unichar c);
+/** Tells whether a basic-plane character is lower case.
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictfrm_IsLower(unichar c);
+/** Tells whether a basic-plane character is title case (e.g. U+01C5).
+ * @param c the unit.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictfrm_IsTitle(unichar c);
+/** Tells whether the character at p (a pair read as one) is upper case.
+ * @param p the character.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictfrm_UTF16IsUpper(const unichar* p);
+/** Tells whether the character at p (a pair read as one) is lower case.
+ * @param p the character.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictfrm_UTF16IsLower(const unichar* p);
+/** Tells whether the character at p (a pair read as one) is title case.
+ * @param p the character.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unictfrm_UTF16IsTitle(const unichar* p);
+/** Folds a full-width ASCII form to ASCII (U+FF01..U+FF5E to U+0021..U+007E, U+3000 to U+0020).
+ * @param c the unit.
+ * @return the folded unit, or c.
+ */
 ORV_API unichar ORV_CALL unictfrm_FoldASCII(unichar c);
+/** Folds the full-width ASCII forms of a string in place (as unictfrm_FoldASCII).
+ * @param s terminated string, changed in place.
+ */
 ORV_API void ORV_CALL unictfrm_StrFoldASCII(unichar* s);
+/** Folds a half-width or full-width form of U+FF60..U+FFEE to its ordinary counterpart
+ * (U+FF61 to U+3002, U+FFE0 to U+00A2, ...).
+ * @param c the unit.
+ * @return the folded unit, or c.
+ */
 ORV_API unichar ORV_CALL unictfrm_FoldCZone(unichar c);
+/** Folds the half-width and full-width forms of a string in place (as unictfrm_FoldCZone).
+ * @param s terminated string, changed in place.
+ */
 ORV_API void ORV_CALL unictfrm_StrFoldCZone(unichar* s);
 
 /* Numeric values (-1: none; -2 from the int forms: not an integer, see the float forms), digit
  * strings in radixes 2..16, and Soundex codes. */
+/** Returns the integer value of a basic-plane character (digits of every script, Roman numerals,
+ * ideographic numbers: U+216C gives 50, U+4EBF 100000000).
+ * @param c the unit.
+ * @return the value; -1 for no value; -2 for a value that is not an integer or does not fit
+ *         (unictfrm_ToFloatValue gives it).
+ */
 ORV_API int32_t ORV_CALL unictfrm_ToIntValue(unichar c);
+/** Returns the integer value of the character at p, a surrogate pair included (as unictfrm_ToIntValue).
+ * @param p the character.
+ * @return the value, -1 or -2.
+ */
 ORV_API int32_t ORV_CALL unictfrm_UTF16ToIntValue(const unichar* p);
+/** Returns the hexadecimal digit value of a unit: 0-9, A-F, a-f, and their full-width forms.
+ * @param c the unit.
+ * @return 0..15, or -1.
+ */
 ORV_API int32_t ORV_CALL unictfrm_ToHexValue(unichar c);
+/** Returns the hexadecimal digit value of the character at p (as unictfrm_ToHexValue).
+ * @param p the character.
+ * @return 0..15, or -1 (also for a high surrogate).
+ */
 ORV_API int32_t ORV_CALL unictfrm_UTF16ToHexValue(const unichar* p);
+/** Returns the numeric value of a basic-plane character as a floating-point number (0.5 for U+00BD).
+ * @param c the unit.
+ * @return the value, or -1.0 for no value.
+ */
 ORV_API double ORV_CALL unictfrm_ToFloatValue(unichar c);
+/** Returns the numeric value of the character at p as a floating-point number.
+ * @param p the character.
+ * @return the value, or -1.0 (also for a high surrogate).
+ */
 ORV_API double ORV_CALL unictfrm_UTF16ToFloatValue(const unichar* p);
+/** Reads an unsigned number from a string of digits in a radix of 2 to 16 (full-width digits and
+ * letters accepted, either case; no sign, no spaces). Overflow wraps modulo 2^32.
+ * @param out   receives the value (on an error, the value of the digits before the bad unit).
+ * @param s     terminated string; empty gives 0.
+ * @param radix 2..16.
+ * @return ORV_OK; ORV_E_BAD_RADIX; ORV_E_NOT_DIGIT; ORV_E_DIGIT_TOO_BIG (a digit not below the radix).
+ */
 ORV_API int32_t ORV_CALL unictfrm_StrToInt(uint32_t* out, const unichar* s, int32_t radix);
+/** Writes an unsigned number as digits (upper-case A-F) in a radix of 2 to 16, terminated.
+ * @param buf    the UTF-16 buffer (unchanged on error).
+ * @param bufLen its size in units, terminator included.
+ * @param value  the number.
+ * @param radix  2..16.
+ * @param width  0: as many digits as needed; 1..32: exactly that many, with leading zeros (higher
+ *               digits dropped).
+ * @return ORV_OK; ORV_E_BUFFER_TOO_SMALL; ORV_E_BAD_RADIX; ORV_E_BAD_WIDTH (above 32).
+ */
 ORV_API int32_t ORV_CALL unictfrm_IntToStr(unichar* buf, int32_t bufLen, uint32_t value, int32_t radix,
                                            uint32_t width);
+/** Computes the four-character Soundex code of a name ("R163" for Robert), for sound-alike matching.
+ *
+ * variant 0: ASCII letters only; 1: Latin-1 letters too; 2: as 1 but the walk stops at the first
+ * character that is not used; 42 and 43: Latin and Thai (43 keeps Thai leading vowels).
+ * @param out     receives the code and a 0 byte ("Z000" when no letter is used).
+ * @param outLen  its size in bytes; at least 5.
+ * @param s       terminated string.
+ * @param variant 0, 1, 2, 42 or 43.
+ * @return ORV_OK; ORV_E_BUFFER_TOO_SMALL; ORV_E_BAD_VARIANT.
+ */
 ORV_API int32_t ORV_CALL unictfrm_Soundex(char* out, int32_t outLen, const unichar* s, uint32_t variant);
 /* --- END ctype --- */
 
@@ -899,17 +1320,53 @@ ORV_API int32_t ORV_CALL unictfrm_Soundex(char* out, int32_t outLen, const unich
 /* Normalizes the terminated src into dst (dstSize units, terminator included) and terminates the
  * result. *outLength gets the units stored; on ORV_E_BUFFER_TOO_SMALL *srcStop tells where the
  * source stopped. Returns ORV_OK, ORV_E_BUFFER_TOO_SMALL or ORV_E_BAD_VARIANT (form not 1..4). */
+/** Brings a terminated string into a Unicode normalization form (Unicode 3.1 data): UNICTFRM_NFC,
+ * UNICTFRM_NFD, UNICTFRM_NFKC or UNICTFRM_NFKD. The result is terminated.
+ * @param dst       the UTF-16 buffer (must not overlap src).
+ * @param dstSize   its size in units, terminator included (NFKD may grow text up to 18 times).
+ * @param src       terminated string.
+ * @param outLength receives the units stored, without the terminator.
+ * @param srcStop   on ORV_E_BUFFER_TOO_SMALL, where the source stopped.
+ * @param form      1..4.
+ * @return ORV_OK, ORV_E_BUFFER_TOO_SMALL or ORV_E_BAD_VARIANT.
+ */
 ORV_API int32_t ORV_CALL unictfrm_Normalize(unichar* dst, int32_t dstSize, const unichar* src,
                                             int32_t* outLength, const unichar** srcStop, int32_t form);
 /* The same for srcLength units; the output is not terminated and NUL units are dropped. */
+/** Normalizes srcLength units as unictfrm_Normalize; the output is not terminated and 0 units are
+ * dropped. A text may be normalized in pieces cut before a character of combining class 0 that
+ * cannot combine with what precedes it (certainly in form C, see unictfrm_IsFormCData).
+ * @param dst       the UTF-16 buffer.
+ * @param dstSize   its size in units; below 1 gives ORV_E_BUFFER_TOO_SMALL.
+ * @param src       the units.
+ * @param srcLength their number; 0 or less gives ORV_OK and length 0.
+ * @param outLength receives the units stored.
+ * @param srcStop   on ORV_E_BUFFER_TOO_SMALL, where the source stopped.
+ * @param form      1..4.
+ * @return ORV_OK, ORV_E_BUFFER_TOO_SMALL or ORV_E_BAD_VARIANT.
+ */
 ORV_API int32_t ORV_CALL unictfrm_DataNormalize(unichar* dst, int32_t dstSize, const unichar* src,
                                                 int32_t srcLength, int32_t* outLength,
                                                 const unichar** srcStop, int32_t form);
 /* Canonical combining class of the character at p (a surrogate pair counts as one); 0 for an
  * unpaired surrogate. */
+/** Returns the canonical combining class of the character at p (a surrogate pair read as one).
+ * @param p the character.
+ * @return 0..240; 0 for an unpaired surrogate.
+ */
 ORV_API int32_t ORV_CALL unictfrm_GetCombiningClass(const unichar* p);
 /* 1 when the text is certainly in form C, 0 when it may not be. */
+/** Quick test for form C: 1 when no character of the string may change under NFC normalization.
+ * @param s terminated string.
+ * @return 1 when the text is certainly in NFC, 0 when it may not be.
+ */
 ORV_API int32_t ORV_CALL unictfrm_IsFormC(const unichar* s);
+/** Quick test for form C of length units (as unictfrm_IsFormC); each character is judged alone, so a
+ * long text may be tested in pieces.
+ * @param s      the units.
+ * @param length their number; 0 or less gives 1.
+ * @return 1 when certainly in NFC, 0 when it may not be.
+ */
 ORV_API int32_t ORV_CALL unictfrm_IsFormCData(const unichar* s, int32_t length);
 /* --- END normalize --- */
 
