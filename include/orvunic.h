@@ -1,5 +1,7 @@
-/* liborvunic public interface: shared types, status codes and every exported family.
- * Plain C ABI; compiles as C99 and as C++. */
+/** @file orvunic.h
+ * liborvunic public interface: shared types, status codes and every exported family.
+ * Plain C ABI; compiles as C99 and as C++. The conventions shared by all functions (status codes,
+ * buffer sizes, handles, threads, the data root) are on the reference's main page. */
 #ifndef ORVUNIC_H
 #define ORVUNIC_H
 
@@ -8,65 +10,65 @@
 
 /* The version of the interface this header describes; universn_GetLibVersion gives the version of
  * the library actually loaded. Programs built against 7.x run with any 7.y library, y >= x. */
-#define ORVUNIC_VERSION_MAJOR 7
-#define ORVUNIC_VERSION_MINOR 2
-#define ORVUNIC_VERSION_STRING "7.2"
+#define ORVUNIC_VERSION_MAJOR 7 /**< major version of this header */
+#define ORVUNIC_VERSION_MINOR 2 /**< minor version of this header */
+#define ORVUNIC_VERSION_STRING "7.2" /**< the version as text */
 /* One number for comparisons in the preprocessor: major * 1000 + minor (7.2 is 7002). */
-#define ORVUNIC_VERSION (ORVUNIC_VERSION_MAJOR * 1000 + ORVUNIC_VERSION_MINOR)
+#define ORVUNIC_VERSION (ORVUNIC_VERSION_MAJOR * 1000 + ORVUNIC_VERSION_MINOR) /**< major * 1000 + minor */
 
 #ifdef __cplusplus
-#define ORV_EXTERN_C extern "C"
+#define ORV_EXTERN_C extern "C" /**< C linkage for C++ callers */
 #else
-#define ORV_EXTERN_C
+#define ORV_EXTERN_C /**< C linkage for C++ callers */
 #endif
 
 /* One calling convention for every export and every host callback (the platform default here). */
-#define ORV_CALL
+#define ORV_CALL /**< the calling convention of exports and callbacks */
 
 #if defined(ORV_BUILDING_LIBRARY) && defined(__GNUC__)
-#define ORV_API ORV_EXTERN_C __attribute__((visibility("default")))
+#define ORV_API ORV_EXTERN_C __attribute__((visibility("default"))) /**< marks an export */
 #else
-#define ORV_API ORV_EXTERN_C
+#define ORV_API ORV_EXTERN_C /**< marks an export */
 #endif
 
 /* ------------------------------------------------------------------------------------------ */
 /* Shared types                                                                                */
 
 /* One UTF-16 code unit. Strings (unistr) are pointers to the first unit of a zero-ended run. */
-typedef uint16_t unichar;
+typedef uint16_t unichar; /**< one UTF-16 code unit */
 
-/* Request record for every handle-getting operation. */
+/** Request record of every handle-getting operation; fill it with i18nuni_RequestSetDefaults. */
 typedef struct I18nRequest {
-    int32_t requestKey1; /* default 1; for a localization file: write back changes at close */
-    int32_t requestKey2; /* default 0 */
-    int32_t storeType;   /* 0 installation tree, 1 current directory, 2 caller's directory */
+    int32_t requestKey1; /**< default 1; for a localization file: write back changes at close */
+    int32_t requestKey2; /**< default 0 */
+    int32_t storeType;   /**< 0 installation tree, 1 current directory, 2 caller's directory */
 } I18nRequest;
 
-/* Cache state record of the unidebug_* queries: seven signed 32-bit fields. */
+/** Cache state record of the unidebug_* queries (fixed values, kept for the interface). */
 typedef struct CacheState {
-    int32_t field1;
-    int32_t field2;
-    int32_t field3;
-    int32_t field4;
-    int32_t field5;
-    int32_t field6;
-    int32_t field7;
+    int32_t field1; /**< fixed value (0) */
+    int32_t field2; /**< fixed value (0) */
+    int32_t field3; /**< fixed value (0) */
+    int32_t field4; /**< fixed value (0) */
+    int32_t field5; /**< fixed value (0) */
+    int32_t field6; /**< fixed value (1) */
+    int32_t field7; /**< fixed value (0) */
 } CacheState;
 
 /* Handles are owned by the caller until the matching HandleFree; their layout is internal. */
-typedef struct UniconvHandle UniconvHandle;
-typedef struct UnisortHandle UnisortHandle;
-typedef struct I18nuniHandle I18nuniHandle;
+typedef struct UniconvHandle UniconvHandle; /**< conversion handle (uniconv_HandleGet) */
+typedef struct UnisortHandle UnisortHandle; /**< collation handle (unisort_HandleGetById) */
+typedef struct I18nuniHandle I18nuniHandle; /**< localization file handle (i18nuni_HandleGet) */
 
 /* Host callbacks (memory and locks). */
-typedef void* (ORV_CALL *unimem_AllocFn)(uint32_t size);
-typedef void* (ORV_CALL *unimem_ReallocFn)(void* block, uint32_t size);
-typedef void (ORV_CALL *unimem_FreeFn)(void* block);
-typedef int32_t (ORV_CALL *unisem_CreateFn)(uint32_t* lockSlot);
-typedef void (ORV_CALL *unisem_DestroyFn)(uint32_t lock);
-typedef int32_t (ORV_CALL *unisem_LockFn)(uint32_t lock);
-typedef void (ORV_CALL *unisem_SpareFn)(uint32_t lock);
-typedef int32_t (ORV_CALL *unisem_UnlockFn)(uint32_t lock);
+typedef void* (ORV_CALL *unimem_AllocFn)(uint32_t size); /**< host allocation: a block of size bytes or null */
+typedef void* (ORV_CALL *unimem_ReallocFn)(void* block, uint32_t size); /**< host reallocation, null on failure */
+typedef void (ORV_CALL *unimem_FreeFn)(void* block); /**< host release of a block */
+typedef int32_t (ORV_CALL *unisem_CreateFn)(uint32_t* lockSlot); /**< creates a lock into the slot; 1 on success */
+typedef void (ORV_CALL *unisem_DestroyFn)(uint32_t lock); /**< destroys a lock */
+typedef int32_t (ORV_CALL *unisem_LockFn)(uint32_t lock); /**< acquires a lock; 1 when acquired */
+typedef void (ORV_CALL *unisem_SpareFn)(uint32_t lock); /**< kept, never called */
+typedef int32_t (ORV_CALL *unisem_UnlockFn)(uint32_t lock); /**< releases a lock */
 
 /* ------------------------------------------------------------------------------------------ */
 /* Status codes: 1 is success, negative values are errors in one numbering for the library.   */
@@ -75,15 +77,15 @@ enum {
     ORV_OK = 1,
 
     /* frame, resource files, caches, localization files */
-    ORV_E_NULL_HANDLE = -456,          /* null handle or cache entry, or nothing loaded */
+    ORV_E_NULL_HANDLE = -456,          /**< null handle or cache entry, or nothing loaded */
     ORV_E_NO_MEMORY = -457,
-    ORV_E_CANNOT_CREATE = -458,        /* cannot create/open for writing; creator name too long */
+    ORV_E_CANNOT_CREATE = -458,        /**< cannot create/open for writing; creator name too long */
     ORV_E_FILE_EXISTS = -459,
-    ORV_E_BAD_KEY_NAME = -460,         /* key null or too long; null iteration record */
+    ORV_E_BAD_KEY_NAME = -460,         /**< key null or too long; null iteration record */
     ORV_E_BAD_SECTION_NAME = -461,
-    ORV_E_NOT_OPEN = -462,             /* not open, or attached in a conflicting way */
+    ORV_E_NOT_OPEN = -462,             /**< not open, or attached in a conflicting way */
     ORV_E_FILE_TOO_SHORT = -463,
-    ORV_E_INVALID_FILE = -464,         /* magic, byte-order mark, offsets or counts */
+    ORV_E_INVALID_FILE = -464,         /**< magic, byte-order mark, offsets or counts */
     ORV_E_ALREADY_OPEN = -465,
     ORV_E_KEY_TOO_LONG_FOR_BUFFER = -467,
     ORV_E_VALUE_TOO_LONG_FOR_BUFFER = -468,
@@ -93,18 +95,18 @@ enum {
     ORV_E_SECTION_EXISTS = -472,
     ORV_E_NO_MORE_KEYS = -473,
     ORV_E_WRITE_FAILED = -474,
-    ORV_E_INCONSISTENT = -475,         /* inconsistent image at write-back; entry without users */
+    ORV_E_INCONSISTENT = -475,         /**< inconsistent image at write-back; entry without users */
     ORV_E_NO_KEY_ENTRY = -476,
-    ORV_E_BAD_VALUE = -477,            /* value null or too long, new section name null, null buffer */
-    ORV_E_BAD_RESOURCE_NAME = -478,    /* name null, path too long, path not 8-bit */
+    ORV_E_BAD_VALUE = -477,            /**< value null or too long, new section name null, null buffer */
+    ORV_E_BAD_RESOURCE_NAME = -478,    /**< name null, path too long, path not 8-bit */
     ORV_E_CANNOT_OPEN = -479,
     ORV_E_READ_ONLY = -480,
-    ORV_E_BAD_DIRECTORY = -481,        /* root, directory part, missing name, store type */
+    ORV_E_BAD_DIRECTORY = -481,        /**< root, directory part, missing name, store type */
     ORV_E_CANNOT_MAKE_DIR = -482,
     ORV_E_NULL_REQUEST = -483,
-    ORV_E_BAD_ARGUMENT = -484,         /* null buffer, size below 1, unknown resource kind */
-    ORV_E_NOT_FOUND = -485,            /* cache miss, internal only */
-    ORV_E_IN_USE = -486,               /* cache cleared but entries still in use */
+    ORV_E_BAD_ARGUMENT = -484,         /**< null buffer, size below 1, unknown resource kind */
+    ORV_E_NOT_FOUND = -485,            /**< cache miss, internal only */
+    ORV_E_IN_USE = -486,               /**< cache cleared but entries still in use */
     ORV_E_BAD_OPEN_MODE = -488,
     ORV_E_LOCK_FAILED = -489,
     ORV_E_NULL_STATE = -491,
@@ -126,21 +128,21 @@ enum {
     ORV_E_SORTKEY_TOO_SMALL = -703,
 
     /* character set conversion */
-    ORV_E_CONV_TOO_SMALL = -1327,      /* destination too small, source not converted to its end */
-    ORV_E_CONV_SUBSTITUTED = -1328,    /* unconvertible character substituted or stopped at */
+    ORV_E_CONV_TOO_SMALL = -1327,      /**< destination too small, source not converted to its end */
+    ORV_E_CONV_SUBSTITUTED = -1328,    /**< unconvertible character substituted or stopped at */
     ORV_E_CONV_MULTI_UNIT = -1329,
     ORV_E_CONV_NULL_HANDLE = -1330,
     ORV_E_CONV_NO_MEMORY = -1331,
     ORV_E_CONV_NO_CONVERTER = -1332,
-    ORV_E_CONV_MALFORMED = -1333,      /* malformed source, or U+FFFF */
+    ORV_E_CONV_MALFORMED = -1333,      /**< malformed source, or U+FFFF */
     ORV_E_CONV_FFFE = -1334,
-    ORV_E_CONV_NO_RECORD = -1335,      /* internal only */
+    ORV_E_CONV_NO_RECORD = -1335,      /**< internal only */
     ORV_E_CONV_LOCK_FAILED = -1337,
     ORV_E_CONV_TABLES_IN_USE = -1338,
     ORV_E_CONV_NO_TABLE = -1339,
     ORV_E_CONV_BAD_DEST = -1340,
     ORV_E_CONV_NO_ENGINE = -1341,
-    ORV_E_CONV_TOO_SMALL_UNCONV = -1342 /* destination too small and an unconvertible met */
+    ORV_E_CONV_TOO_SMALL_UNCONV = -1342 /**< destination too small and an unconvertible met */
 };
 
 /* ------------------------------------------------------------------------------------------ */
@@ -391,8 +393,10 @@ ORV_API int32_t ORV_CALL uniconv_FromASCII(unichar* dst, int32_t maxChars, const
 /* Character set conversion: handles, conversion operations, table files. Handles are owned by
  * the caller until uniconv_HandleFree. Sizes count the destination's own units, terminator
  * included. Results: ORV_OK or an ORV_E_* code. */
+/** Caller's UTF-16 to bytes routine of a custom handle (uniconv_HandleGetCustom). */
 typedef int32_t (ORV_CALL *uniconv_CustomToSFn)(uint8_t* dst, int32_t dstSize, const unichar* src,
                                                 int32_t* written, void* context);
+/** Caller's bytes to UTF-16 routine of a custom handle. */
 typedef int32_t (ORV_CALL *uniconv_CustomFromSFn)(unichar* dst, int32_t dstSize, const uint8_t* src,
                                                   int32_t* written, void* context);
 /** Gets a conversion handle for a character set, loading its table file once per process.
@@ -767,14 +771,15 @@ ORV_API int32_t ORV_CALL uniflbak_Convert(uint8_t* dst, int32_t dstSize, const u
 
 /* --- BEGIN sort --- */
 /* Collation: handles, character queries, comparison and sort keys. */
+/** The options of a collation, each 0 or 1 (unisort_GetCollationProps). */
 typedef struct CollationProps {
-    uint32_t ignoreCase;
-    uint32_t ignoreAccents;
-    uint32_t upperFirst;
-    uint32_t frenchSecondary;
-    uint32_t noIgnorableOrder;
-    uint32_t laterIgnorableHigher;
-    uint32_t spaceSignificant;
+    uint32_t ignoreCase; /**< 1: case is ignored */
+    uint32_t ignoreAccents; /**< 1: accents are ignored */
+    uint32_t upperFirst; /**< 1: upper case sorts before lower case */
+    uint32_t frenchSecondary; /**< 1: accents are weighed from the end of the string */
+    uint32_t noIgnorableOrder; /**< 1: ignored characters do not decide ties */
+    uint32_t laterIgnorableHigher; /**< 1: a later ignored character sorts higher */
+    uint32_t spaceSignificant; /**< 1: spaces are significant */
 } CollationProps;
 
 /** Gets a collation handle.
@@ -1312,10 +1317,10 @@ ORV_API int32_t ORV_CALL unictfrm_Soundex(char* out, int32_t outLen, const unich
 
 /* --- BEGIN normalize --- */
 /* Normalization forms of unictfrm_Normalize and unictfrm_DataNormalize. */
-#define UNICTFRM_NFC 1
-#define UNICTFRM_NFD 2
-#define UNICTFRM_NFKC 3
-#define UNICTFRM_NFKD 4
+#define UNICTFRM_NFC 1 /**< canonical composition */
+#define UNICTFRM_NFD 2 /**< canonical decomposition */
+#define UNICTFRM_NFKC 3 /**< compatibility composition */
+#define UNICTFRM_NFKD 4 /**< compatibility decomposition */
 
 /* Normalizes the terminated src into dst (dstSize units, terminator included) and terminates the
  * result. *outLength gets the units stored; on ORV_E_BUFFER_TOO_SMALL *srcStop tells where the
@@ -1375,13 +1380,48 @@ ORV_API int32_t ORV_CALL unictfrm_IsFormCData(const unichar* s, int32_t length);
 /* Arabic shaping. *written gets the units stored (no terminator). ORV_E_BUFFER_TOO_SMALL also
  * when the result filled dst exactly. The unistr forms terminate dst. */
 /* Logical Arabic text to positional presentation forms; ZWJ and ZWNJ are consumed. */
+/** Shapes Arabic text for devices that cannot: each letter of U+0621..U+06FC becomes the presentation
+ * form its position requires (isolated, final, initial, medial); U+200C and U+200D are dropped; other
+ * units are copied. No terminator is written.
+ * @param dst      the UTF-16 buffer.
+ * @param dstSize  its size in units.
+ * @param src      the units (logical order).
+ * @param srcUnits their number.
+ * @param written  receives the units stored.
+ * @return ORV_OK, or ORV_E_BUFFER_TOO_SMALL when dst filled up (also when the result fitted exactly);
+ *         written then tells how much was stored.
+ */
 ORV_API int32_t ORV_CALL uniarbsn_DataToPosShape(unichar* dst, int32_t dstSize, const unichar* src,
                                                  int32_t srcUnits, int32_t* written);
+/** Shapes a terminated Arabic string (as uniarbsn_DataToPosShape) and terminates the result.
+ * @param dst     the UTF-16 buffer; always terminated when dstSize is at least 1.
+ * @param dstSize its size in units, terminator included.
+ * @param src     terminated string.
+ * @param written receives the units stored, without the terminator.
+ * @return ORV_OK or ORV_E_BUFFER_TOO_SMALL.
+ */
 ORV_API int32_t ORV_CALL uniarbsn_ToPosShape(unichar* dst, int32_t dstSize, const unichar* src,
                                              int32_t* written);
 /* Presentation forms to base letters, with ZWJ/ZWNJ where needed to keep the shapes. */
+/** Turns Arabic presentation forms back into base letters, adding ZERO WIDTH JOINER (U+200D) and
+ * ZERO WIDTH NON-JOINER (U+200C) where needed to keep the shapes the forms expressed. No terminator.
+ * @param dst      the UTF-16 buffer.
+ * @param dstSize  its size in units.
+ * @param src      the units.
+ * @param srcUnits their number.
+ * @param written  receives the units stored.
+ * @return ORV_OK or ORV_E_BUFFER_TOO_SMALL (written tells how much was stored).
+ */
 ORV_API int32_t ORV_CALL uniarbsn_DataToBaseForm(unichar* dst, int32_t dstSize, const unichar* src,
                                                  int32_t srcUnits, int32_t* written);
+/** Turns the presentation forms of a terminated string into base letters (as
+ * uniarbsn_DataToBaseForm) and terminates the result.
+ * @param dst     the UTF-16 buffer; always terminated when dstSize is at least 1.
+ * @param dstSize its size in units, terminator included.
+ * @param src     terminated string.
+ * @param written receives the units stored, without the terminator.
+ * @return ORV_OK or ORV_E_BUFFER_TOO_SMALL.
+ */
 ORV_API int32_t ORV_CALL uniarbsn_ToBaseForm(unichar* dst, int32_t dstSize, const unichar* src,
                                              int32_t* written);
 /* --- END arabic --- */
@@ -1390,91 +1430,367 @@ ORV_API int32_t ORV_CALL uniarbsn_ToBaseForm(unichar* dst, int32_t dstSize, cons
 /* --- BEGIN i18n --- */
 /* Localization files (.lcu): keys with string values, optionally grouped in named sections. */
 
-/* Caller's record for the key iteration; the position itself is kept in the handle. */
+/** Caller's record for the key iteration; the position itself is kept in the handle. */
 typedef struct KeyIterRecord {
-    const unichar* section; /* in: section name, used when bySection is not 0 */
-    unichar* keyBuf;        /* in: receives the key name */
-    unichar* valueBuf;      /* in: receives the value */
-    int32_t reserved;
-    int32_t keyBufLen;      /* in: size of keyBuf in units */
-    int32_t valueBufLen;    /* in: size of valueBuf in units */
-    int32_t bySection;      /* in: 0 all keys, else only keys of section */
-    int32_t status;         /* out: status of the last fill (1, -467 or -468) */
-    int32_t needed;         /* out: 0 after a fill, else the missing units of the short buffer */
+    const unichar* section; /**< in: section name, used when bySection is not 0 */
+    unichar* keyBuf;        /**< in: receives the key name */
+    unichar* valueBuf;      /**< in: receives the value */
+    int32_t reserved;       /**< unused */
+    int32_t keyBufLen;      /**< in: size of keyBuf in units */
+    int32_t valueBufLen;    /**< in: size of valueBuf in units */
+    int32_t bySection;      /**< in: 0 all keys, else only keys of section */
+    int32_t status;         /**< out: status of the last fill (1, -467 or -468) */
+    int32_t needed;         /**< out: 0 after a fill, else the missing units of the short buffer */
 } KeyIterRecord;
 
 /* Handles and files. mode: 0 read (shared), 1 update, 2 rewrite, 3 existence test. */
+/** Gets a handle of a localization file ROOT/locales/unicode/FIRST/SECOND/NAME.lcu (or in the
+ * current or the caller's directory, by the request's storeType). The handle is bound to the file's
+ * shared cache entry; nothing is read until i18nuni_FileOpen.
+ * @param firstName the first directory name (FIRST; first 15 units).
+ * @param dirName   the second directory name (SECOND), or the caller's directory for storeType 2.
+ * @param fileName  the file name without extension.
+ * @param request   request record (i18nuni_RequestSetDefaults); requestKey1 not 0 writes changes
+ *                  back at close.
+ * @param out       receives the handle; free it with i18nuni_HandleFree.
+ * @return ORV_OK; ORV_E_NULL_REQUEST; ORV_E_NO_MEMORY; ORV_E_LOCK_FAILED; from locating the file
+ *         ORV_E_BAD_RESOURCE_NAME, ORV_E_BAD_DIRECTORY, ORV_E_BAD_ARGUMENT.
+ */
 ORV_API int32_t ORV_CALL i18nuni_HandleGet(const unichar* firstName, const unichar* dirName,
                                            const unichar* fileName, const I18nRequest* request,
                                            I18nuniHandle** out);
+/** Frees a localization handle. When it is the file's last handle and still open, its attachment is
+ * closed first, writing a changed file back as i18nuni_FileClose does. The image stays cached, idle.
+ * @param handle the handle.
+ * @return ORV_OK; the close's failure; ORV_E_NULL_HANDLE; ORV_E_LOCK_FAILED; ORV_E_INCONSISTENT.
+ */
 ORV_API int32_t ORV_CALL i18nuni_HandleFree(I18nuniHandle* handle);
+/** Attaches the handle to its file.
+ *
+ * Mode 0 reads, sharing the loaded image with other readers; mode 1 updates (exclusive; changes are
+ * written back at close); mode 2 rewrites (exclusive; the file is emptied and rewritten at close);
+ * mode 3 only tests whether the file exists. Every count, offset and record of the file is checked
+ * against the bytes present.
+ * @param handle the handle.
+ * @param mode   0..3.
+ * @return ORV_OK; mode 3: ORV_E_FILE_EXISTS when the file exists, ORV_E_CANNOT_OPEN when not;
+ *         ORV_E_ALREADY_OPEN; ORV_E_NOT_OPEN (attached elsewhere in a conflicting mode);
+ *         ORV_E_BAD_OPEN_MODE; ORV_E_CANNOT_OPEN; ORV_E_CANNOT_CREATE (mode 2); ORV_E_FILE_TOO_SHORT;
+ *         ORV_E_INVALID_FILE; ORV_E_NO_MEMORY; ORV_E_BAD_RESOURCE_NAME; ORV_E_LOCK_FAILED.
+ */
 ORV_API int32_t ORV_CALL i18nuni_FileOpen(I18nuniHandle* handle, int32_t mode);
+/** Ends the handle's attachment. A file attached for update or rewrite whose image changed is written
+ * back whole (when the request's requestKey1 is not 0): to a temporary file beside it that is renamed
+ * over the old one, so a failed write leaves the previous file whole. The attachment ends even when
+ * the write fails.
+ * @param handle the handle; a handle that is not open gives ORV_OK.
+ * @return ORV_OK; ORV_E_READ_ONLY or ORV_E_WRITE_FAILED when writing failed; ORV_E_INCONSISTENT;
+ *         ORV_E_NO_MEMORY; ORV_E_NULL_HANDLE; ORV_E_LOCK_FAILED.
+ */
 ORV_API int32_t ORV_CALL i18nuni_FileClose(I18nuniHandle* handle);
+/** Creates a new, empty localization file for the handle (making its directories in the installation
+ * tree) and attaches the handle for rewrite. The file gets its header and contents when the handle is
+ * closed; until then it exists but is empty.
+ * @param handle    the handle.
+ * @param overwrite not 0: an existing file may be replaced.
+ * @param creator   8-bit creator name, at most 15 bytes, written into the header.
+ * @return ORV_OK; ORV_E_FILE_EXISTS; ORV_E_CANNOT_CREATE (cannot write, or creator too long);
+ *         ORV_E_NOT_OPEN (attached elsewhere); ORV_E_BAD_DIRECTORY, ORV_E_CANNOT_MAKE_DIR;
+ *         ORV_E_BAD_RESOURCE_NAME; ORV_E_NULL_HANDLE; ORV_E_LOCK_FAILED.
+ */
 ORV_API int32_t ORV_CALL i18nuni_FileCreate(I18nuniHandle* handle, int32_t overwrite,
                                             const char* creator);
 
 /* Header settings of an open file. */
+/** Reports the file format version (header of an open file).
+ * @param handle an open handle.
+ * @param out    receives the value.
+ * @return ORV_OK; ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetVersion(I18nuniHandle* handle, uint16_t* out);
+/** Reports the store type recorded in the file's header (header of an open file).
+ * @param handle an open handle.
+ * @param out    receives the value.
+ * @return ORV_OK; ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetStoreType(I18nuniHandle* handle, uint16_t* out);
+/** Sets the store type recorded in the file's header; written to the file at close.
+ * @param handle a handle attached for update or rewrite.
+ * @param value  the new value.
+ * @return ORV_OK; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_SetStoreType(I18nuniHandle* handle, uint16_t value);
+/** Reports the file's list separator character (header of an open file).
+ * @param handle an open handle.
+ * @param out    receives the value.
+ * @return ORV_OK; ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetListSeparator(I18nuniHandle* handle, unichar* out);
+/** Sets the file's list separator character; written to the file at close.
+ * @param handle a handle attached for update or rewrite.
+ * @param value  the new value.
+ * @return ORV_OK; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_SetListSeparator(I18nuniHandle* handle, unichar value);
+/** Reports the file's escape character (header of an open file).
+ * @param handle an open handle.
+ * @param out    receives the value.
+ * @return ORV_OK; ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetEscape(I18nuniHandle* handle, unichar* out);
+/** Sets the file's escape character; written to the file at close.
+ * @param handle a handle attached for update or rewrite.
+ * @param value  the new value.
+ * @return ORV_OK; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_SetEscape(I18nuniHandle* handle, unichar value);
+/** Reports the file's module identifier (header of an open file).
+ * @param handle an open handle.
+ * @param out    receives the value.
+ * @return ORV_OK; ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetModuleId(I18nuniHandle* handle, uint32_t* out);
+/** Sets the file's module identifier; written to the file at close.
+ * @param handle a handle attached for update or rewrite.
+ * @param value  the new value.
+ * @return ORV_OK; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_SetModuleId(I18nuniHandle* handle, uint32_t value);
 
 /* Lookup. Key numbers are key names of 8 upper-case hexadecimal digits. */
+/** Copies the value of a key (in any section) of an open file. Lookups only read the shared image:
+ * several threads may look up through their own handles at once.
+ * @param handle   an open handle.
+ * @param key      terminated key name.
+ * @param valueBuf receives the value and its terminator.
+ * @param bufLen   its size in units, terminator included.
+ * @return ORV_OK; ORV_E_NO_SUCH_KEY; ORV_E_VALUE_TOO_LONG_FOR_BUFFER; ORV_E_BAD_KEY_NAME (null key);
+ *         ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_LookupByKey(I18nuniHandle* handle, const unichar* key,
                                              unichar* valueBuf, int32_t bufLen);
+/** Copies the value of a numbered key: the key named by the number's 8 upper-case hexadecimal digits
+ * (255 is "000000FF").
+ * @param handle   an open handle.
+ * @param keyNum   the key number.
+ * @param valueBuf receives the value and its terminator.
+ * @param bufLen   its size in units, terminator included.
+ * @return as i18nuni_LookupByKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_LookupByKeyNum(I18nuniHandle* handle, uint32_t keyNum,
                                                 unichar* valueBuf, int32_t bufLen);
+/** Copies the value of a key of a named section.
+ * @param handle   an open handle.
+ * @param section  terminated section name.
+ * @param key      terminated key name.
+ * @param valueBuf receives the value and its terminator.
+ * @param bufLen   its size in units, terminator included.
+ * @return ORV_OK; ORV_E_NO_SUCH_KEY; ORV_E_VALUE_TOO_LONG_FOR_BUFFER; ORV_E_BAD_KEY_NAME (null key);
+ *         ORV_E_NO_SUCH_SECTION; ORV_E_BAD_SECTION_NAME (null section); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_LookupBySection(I18nuniHandle* handle, const unichar* section,
                                                  const unichar* key, unichar* valueBuf,
                                                  int32_t bufLen);
+/** Looks a key up in one call: gets a handle with the default request, opens the file for reading,
+ * looks up, closes and frees.
+ * @param firstName the first directory name.
+ * @param dirName   the second directory name.
+ * @param fileName  the file name without extension.
+ * @param key       terminated key name.
+ * @param valueBuf receives the value and its terminator.
+ * @param bufLen   its size in units, terminator included.
+ * @return the lookup's result (as i18nuni_LookupByKey), or the failure of getting or opening.
+ */
 ORV_API int32_t ORV_CALL i18nuni_LookupByKeyImmed(const unichar* firstName, const unichar* dirName,
                                                   const unichar* fileName, const unichar* key,
                                                   unichar* valueBuf, int32_t bufLen);
+/** Looks a numbered key up in one call (as i18nuni_LookupByKeyImmed).
+ * @param firstName the first directory name.
+ * @param dirName   the second directory name.
+ * @param fileName  the file name without extension.
+ * @param keyNum    the key number.
+ * @param valueBuf receives the value and its terminator.
+ * @param bufLen   its size in units, terminator included.
+ * @return as i18nuni_LookupByKeyImmed.
+ */
 ORV_API int32_t ORV_CALL i18nuni_LookupByKeyNumImmed(const unichar* firstName,
                                                      const unichar* dirName,
                                                      const unichar* fileName, uint32_t keyNum,
                                                      unichar* valueBuf, int32_t bufLen);
+/** Looks a key of a section up in one call (as i18nuni_LookupByKeyImmed).
+ * @param firstName the first directory name.
+ * @param dirName   the second directory name.
+ * @param fileName  the file name without extension.
+ * @param section   terminated section name.
+ * @param key       terminated key name.
+ * @param valueBuf receives the value and its terminator.
+ * @param bufLen   its size in units, terminator included.
+ * @return as i18nuni_LookupBySection, or the failure of getting or opening.
+ */
 ORV_API int32_t ORV_CALL i18nuni_LookupBySectionImmed(const unichar* firstName,
                                                       const unichar* dirName,
                                                       const unichar* fileName,
                                                       const unichar* section, const unichar* key,
                                                       unichar* valueBuf, int32_t bufLen);
+/** Reports the length of a key's value, for sizing the buffer of i18nuni_LookupByKey.
+ * @param handle an open handle.
+ * @param key    terminated key name.
+ * @param len    receives the length in units, without the terminator.
+ * @return ORV_OK; ORV_E_NO_SUCH_KEY; ORV_E_BAD_KEY_NAME; ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_StrLenByKey(I18nuniHandle* handle, const unichar* key,
                                              uint32_t* len);
+/** Reports the length of a numbered key's value.
+ * @param handle an open handle.
+ * @param keyNum the key number.
+ * @param len    receives the length in units, without the terminator.
+ * @return as i18nuni_StrLenByKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_StrLenByKeyNum(I18nuniHandle* handle, uint32_t keyNum,
                                                 uint32_t* len);
+/** Reports the length of the value of a key of a section.
+ * @param handle  an open handle.
+ * @param section terminated section name.
+ * @param key     terminated key name.
+ * @param len     receives the length in units, without the terminator.
+ * @return as i18nuni_StrLenByKey; ORV_E_NO_SUCH_SECTION; ORV_E_BAD_SECTION_NAME.
+ */
 ORV_API int32_t ORV_CALL i18nuni_StrLenBySection(I18nuniHandle* handle, const unichar* section,
                                                  const unichar* key, uint32_t* len);
+/** Starts an iteration over the keys of the file (or of one section, with rec->bySection) and fills
+ * rec with the first key and its value.
+ * @param handle an open handle; it keeps the iteration's position, so one handle iterates in one
+ *               thread at a time.
+ * @param rec    the caller's record: buffers and their sizes in, status and needed out (needed: the
+ *               missing units when a buffer was too short).
+ * @return ORV_OK; ORV_E_NO_MORE_KEYS (no key); ORV_E_KEY_TOO_LONG_FOR_BUFFER or
+ *         ORV_E_VALUE_TOO_LONG_FOR_BUFFER (rec->needed tells the missing units; the
+ *         position is on that key all the same); ORV_E_BAD_KEY_NAME (null rec); ORV_E_BAD_SECTION_NAME; ORV_E_NOT_OPEN.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetFirstKey(I18nuniHandle* handle, KeyIterRecord* rec);
+/** Moves the iteration to the last key and fills rec with it.
+ * @param handle an open handle; it keeps the iteration's position, so one handle iterates in one
+ *               thread at a time.
+ * @param rec    the caller's record: buffers and their sizes in, status and needed out (needed: the
+ *               missing units when a buffer was too short).
+ * @return as i18nuni_GetFirstKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetLastKey(I18nuniHandle* handle, KeyIterRecord* rec);
+/** Moves the iteration to the next key and fills rec. After the last key it returns
+ * ORV_E_NO_MORE_KEYS and stays there.
+ * @param handle an open handle; it keeps the iteration's position, so one handle iterates in one
+ *               thread at a time.
+ * @param rec    the caller's record: buffers and their sizes in, status and needed out (needed: the
+ *               missing units when a buffer was too short).
+ * @return as i18nuni_GetFirstKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_GetNextKey(I18nuniHandle* handle, KeyIterRecord* rec);
+/** Writes the key name of a key number: 8 upper-case hexadecimal digits and a terminator.
+ * @param keyNum the number.
+ * @param buf    the UTF-16 buffer.
+ * @param bufLen its size in units; at least 9.
+ * @return ORV_OK; ORV_E_VALUE_TOO_LONG_FOR_BUFFER (bufLen below 9); ORV_E_BAD_VALUE (null buf).
+ */
 ORV_API int32_t ORV_CALL i18nuni_ConvertKeyNumToStr(uint32_t keyNum, unichar* buf, int32_t bufLen);
 
 /* Editing (files attached for update). */
+/** Adds a key without section. Changes go to the image and reach the file at close.
+ * @param handle a handle attached for update or rewrite.
+ * @param key    terminated key name, at most 512 units.
+ * @param value  terminated value, at most 8192 units.
+ * @return ORV_OK; ORV_E_KEY_EXISTS (in any section); ORV_E_BAD_KEY_NAME; ORV_E_BAD_VALUE;
+ *         ORV_E_NO_KEY_ENTRY; ORV_E_NO_MEMORY; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_AddKey(I18nuniHandle* handle, const unichar* key,
                                         const unichar* value);
+/** Adds a numbered key (named by its 8 hexadecimal digits) without section.
+ * @param handle a handle attached for update or rewrite.
+ * @param keyNum the key number.
+ * @param value  terminated value, at most 8192 units.
+ * @return as i18nuni_AddKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_AddKeyNum(I18nuniHandle* handle, uint32_t keyNum,
                                            const unichar* value);
+/** Replaces the value of a key; the key is then without section, whatever section it had. On failure
+ * the old key stays.
+ * @param handle a handle attached for update or rewrite.
+ * @param key    terminated key name.
+ * @param value  terminated new value, at most 8192 units.
+ * @return ORV_OK; ORV_E_NO_SUCH_KEY; ORV_E_BAD_KEY_NAME; ORV_E_BAD_VALUE; ORV_E_NO_KEY_ENTRY;
+ *         ORV_E_NO_MEMORY; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_UpdateKey(I18nuniHandle* handle, const unichar* key,
                                            const unichar* value);
+/** Replaces the value of a numbered key (as i18nuni_UpdateKey).
+ * @param handle a handle attached for update or rewrite.
+ * @param keyNum the key number.
+ * @param value  terminated new value.
+ * @return as i18nuni_UpdateKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_UpdateKeyNum(I18nuniHandle* handle, uint32_t keyNum,
                                               const unichar* value);
+/** Deletes a key (in any section).
+ * @param handle a handle attached for update or rewrite.
+ * @param key    terminated key name.
+ * @return ORV_OK; ORV_E_NO_SUCH_KEY; ORV_E_BAD_KEY_NAME; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_DeleteKey(I18nuniHandle* handle, const unichar* key);
+/** Deletes a numbered key.
+ * @param handle a handle attached for update or rewrite.
+ * @param keyNum the key number.
+ * @return as i18nuni_DeleteKey.
+ */
 ORV_API int32_t ORV_CALL i18nuni_DeleteKeyNum(I18nuniHandle* handle, uint32_t keyNum);
+/** Adds an empty section.
+ * @param handle a handle attached for update or rewrite.
+ * @param section terminated section name, at most 512 units.
+ * @return ORV_OK; ORV_E_SECTION_EXISTS; ORV_E_BAD_SECTION_NAME; ORV_E_NO_MEMORY; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_AddSection(I18nuniHandle* handle, const unichar* section);
+/** Renames a section (its keys stay in it). No check is made that another section has the new name.
+ * @param handle a handle attached for update or rewrite.
+ * @param section terminated section name.
+ * @param newName terminated new name, at most 512 units.
+ * @return ORV_OK; ORV_E_NO_SUCH_SECTION; ORV_E_BAD_SECTION_NAME; ORV_E_BAD_VALUE (null newName);
+ *         ORV_E_NO_MEMORY; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_UpdateSection(I18nuniHandle* handle, const unichar* section,
                                                const unichar* newName);
+/** Deletes a section and every key in it.
+ * @param handle a handle attached for update or rewrite.
+ * @param section terminated section name.
+ * @return ORV_OK; ORV_E_NO_SUCH_SECTION; ORV_E_BAD_SECTION_NAME; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_DeleteSection(I18nuniHandle* handle, const unichar* section);
+/** Adds a key to a section, creating the section when there is none (the new section stays even when
+ * the key cannot be added).
+ * @param handle a handle attached for update or rewrite.
+ * @param section terminated section name.
+ * @param key     terminated key name, at most 512 units.
+ * @param value   terminated value, at most 8192 units.
+ * @return ORV_OK; ORV_E_KEY_EXISTS (in that section); ORV_E_BAD_SECTION_NAME; ORV_E_BAD_KEY_NAME;
+ *         ORV_E_BAD_VALUE; ORV_E_NO_KEY_ENTRY; ORV_E_NO_MEMORY; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_AddKeyBySection(I18nuniHandle* handle, const unichar* section,
                                                  const unichar* key, const unichar* value);
+/** Replaces the value of a key of a section; the key stays in the section. On failure the old key stays.
+ * @param handle a handle attached for update or rewrite.
+ * @param section terminated section name.
+ * @param key     terminated key name.
+ * @param value   terminated new value.
+ * @return ORV_OK; ORV_E_NO_SUCH_SECTION; ORV_E_NO_SUCH_KEY; ORV_E_BAD_SECTION_NAME;
+ *         ORV_E_BAD_KEY_NAME; ORV_E_BAD_VALUE; ORV_E_NO_KEY_ENTRY; ORV_E_NO_MEMORY; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_UpdateKeyBySection(I18nuniHandle* handle,
                                                     const unichar* section, const unichar* key,
                                                     const unichar* value);
+/** Deletes a key of a section.
+ * @param handle a handle attached for update or rewrite.
+ * @param section terminated section name.
+ * @param key     terminated key name.
+ * @return ORV_OK; ORV_E_NO_SUCH_SECTION; ORV_E_NO_SUCH_KEY; ORV_E_BAD_SECTION_NAME;
+ *         ORV_E_BAD_KEY_NAME; ORV_E_READ_ONLY (attached for reading); ORV_E_NOT_OPEN; ORV_E_NULL_HANDLE.
+ */
 ORV_API int32_t ORV_CALL i18nuni_DeleteKeyBySection(I18nuniHandle* handle,
                                                     const unichar* section, const unichar* key);
 /* --- END i18n --- */
@@ -1482,21 +1798,66 @@ ORV_API int32_t ORV_CALL i18nuni_DeleteKeyBySection(I18nuniHandle* handle,
 
 /* --- BEGIN compose --- */
 /* Message arguments (at most nine, caller-owned strings) and composition of %1..%9 formats. */
-#define I18NARGS_MAGIC 0xBEEFBEEFu
-#define I18NARGS_MAX 9
+#define I18NARGS_MAGIC 0xBEEFBEEFu /**< marks an initialised I18nArgs */
+#define I18NARGS_MAX 9 /**< most arguments of a list */
+/** A list of at most nine message arguments; the strings stay the caller's. */
 typedef struct I18nArgs {
-    uint32_t magic;                     /* I18NARGS_MAGIC once initialised */
-    int32_t last;                       /* index of the last argument from 0; -1 when empty */
-    const unichar* args[I18NARGS_MAX];  /* argument i (1..9) is args[i - 1] */
+    uint32_t magic;                     /**< I18NARGS_MAGIC once initialised */
+    int32_t last;                       /**< index of the last argument from 0; -1 when empty */
+    const unichar* args[I18NARGS_MAX];  /**< argument i (1..9) is args[i - 1] */
 } I18nArgs;
 
+/** Initialises an argument list (empty, marked as initialised). The list only points to the caller's
+ * strings, which must stay valid while it is used; nothing is copied or freed.
+ * @param list the caller's record.
+ * @return 1, or 0 for a null list.
+ */
 ORV_API int32_t ORV_CALL i18nargs_init(I18nArgs* list);
+/** Appends an argument to the list (at most I18NARGS_MAX, i.e. 9).
+ * @param list an initialised list.
+ * @param arg  terminated string, owned by the caller.
+ * @return the argument's number (the new count), or 0 when the list is null, uninitialised or full,
+ *         or arg is null.
+ */
 ORV_API int32_t ORV_CALL i18nargs_add_arg(I18nArgs* list, const unichar* arg);
+/** Reports the number of arguments.
+ * @param list an initialised list.
+ * @return the count; 0 for a null or uninitialised list.
+ */
 ORV_API int32_t ORV_CALL i18nargs_arg_count(I18nArgs* list);
+/** Returns argument number position.
+ * @param list     an initialised list.
+ * @param position 1..count.
+ * @return the caller's string, or null outside 1..count or for a null or uninitialised list.
+ */
 ORV_API const unichar* ORV_CALL i18nargs_get_arg(I18nArgs* list, int32_t position);
+/** Replaces argument number position.
+ * @param list     an initialised list.
+ * @param position 1..count.
+ * @param arg      terminated string, owned by the caller.
+ * @return position, or 0 (null or uninitialised list, null arg, position outside 1..count).
+ */
 ORV_API int32_t ORV_CALL i18nargs_replace_arg(I18nArgs* list, int32_t position, const unichar* arg);
+/** Removes argument number position; the later ones move down by one.
+ * @param list     an initialised list.
+ * @param position 1..count.
+ * @return position, or 0 (null or uninitialised list, position outside 1..count).
+ */
 ORV_API int32_t ORV_CALL i18nargs_delete_arg(I18nArgs* list, int32_t position);
+/** Kept for the interface's shape; does nothing.
+ * @param list ignored.
+ */
 ORV_API void ORV_CALL i18nargs_list_args(I18nArgs* list);
+/** Composes a message: copies format to out with each placeholder %1..%9 (the digit in any script)
+ * replaced by that argument of the list; a missing argument stands for nothing, "%%" gives "%", any
+ * other "%" is copied. Arguments are not scanned for placeholders. The output is always terminated.
+ * @param out    the UTF-16 buffer.
+ * @param outLen its size in units, terminator included.
+ * @param format terminated format.
+ * @param list   the arguments; may be null or uninitialised (every placeholder is then empty).
+ * @return ORV_OK; ORV_E_VALUE_TOO_LONG_FOR_BUFFER (out holds what fitted before the piece that did
+ *         not); ORV_E_BAD_ARGUMENT (null out or format, outLen 0).
+ */
 ORV_API int32_t ORV_CALL i18nstrb_Compose(unichar* out, uint32_t outLen, const unichar* format,
                                           const I18nArgs* list);
 /* --- END compose --- */
@@ -1504,32 +1865,123 @@ ORV_API int32_t ORV_CALL i18nstrb_Compose(unichar* out, uint32_t outLen, const u
 
 /* --- BEGIN lang --- */
 /* Language identifiers: number to ISO locale name or product language name, and back. */
+/** Finds the language identifier of an ISO locale name ("en_GB" gives 14; case matters).
+ * @param name zero-terminated ASCII name.
+ * @return the identifier, or 0 for an unknown name.
+ */
 ORV_API int32_t ORV_CALL unilang_GetLangIdFromISO(const char* name);
+/** Finds the language identifier of a product language name ("magyar" gives 18; case matters).
+ * @param name zero-terminated ASCII name.
+ * @return the identifier, or 0 for an unknown name.
+ */
 ORV_API int32_t ORV_CALL unilang_GetLangIdFromOrvane(const char* name);
+/** Returns the ISO locale name of a language identifier.
+ * @param id the identifier.
+ * @return a constant string owned by the library (never freed), empty for an unknown identifier.
+ */
 ORV_API const char* ORV_CALL unilang_GetISONameFromLangID(int32_t id);
+/** Returns the product language name of a language identifier.
+ * @param id the identifier.
+ * @return a constant string owned by the library (never freed), empty for an unknown identifier.
+ */
 ORV_API const char* ORV_CALL unilang_GetOrvaneNameFromLangID(int32_t id);
 /* --- END lang --- */
 
 
 /* --- BEGIN compress --- */
 /* Compact compression: runs of one 256-block packed two low bytes per unit, 0xFFFF as marker. */
+/** Compresses a terminated string into the compact form: runs of 6 to 255 characters sharing their
+ * high byte are stored as the marker 0xFFFF, a header unit and the low bytes packed two per unit;
+ * other units stay as they are. The result is a string of units ended by a 0 unit (a packed unit may
+ * be 0 too: walk it by the format, never by searching for 0). The source must not hold U+FFFF.
+ * @param dst     the buffer; the result is never longer than the source.
+ * @param dstSize its size in units, terminator included.
+ * @param src     terminated string.
+ * @param errPos  on -1, receives the first source unit not stored (or the U+FFFF).
+ * @return the units written, terminator included; -1 for U+FFFF in the source or too small a dst
+ *         (dst is then unspecified).
+ */
 ORV_API int32_t ORV_CALL unicmprs_strCompress(unichar* dst, int32_t dstSize, const unichar* src,
                                               const unichar** errPos);
+/** Compresses a string into the compact form over itself (the result is never longer).
+ * @param src    terminated string, replaced by its compact form.
+ * @param errPos on failure, receives the U+FFFF unit.
+ * @return the units of the result, terminator included, or 0xFFFFFFFF (-1) for U+FFFF in the source.
+ */
 ORV_API uint32_t ORV_CALL unicmprs_strCompressInPlace(unichar* src, unichar** errPos);
+/** Expands the compact form back to the string.
+ * @param dst     the buffer; terminated (also on failure, holding what was expanded).
+ * @param dstSize its size in units, terminator included (see unicmprs_strLength).
+ * @param src     the compact form.
+ * @param errPos  on failure, receives where expansion stopped.
+ * @return the units written, terminator included; -1 when a run would produce 0xFFFF (not made by
+ *         these compressors); -2 when dst is too small.
+ */
 ORV_API int32_t ORV_CALL unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar* src,
                                             const unichar** errPos);
+/** Tells the length of the expanded string of a compact form.
+ * @param src the compact form.
+ * @return the units, terminator included (1 for an empty string).
+ */
 ORV_API int32_t ORV_CALL unicmprs_strLength(const unichar* src);
+/** Tells whether a string holds compact runs (the marker 0xFFFF before its terminator).
+ * @param src terminated string or compact form.
+ * @return 1 or 0.
+ */
 ORV_API int32_t ORV_CALL unicmprs_strIsCompressed(const unichar* src);
 
 /* RCSU: byte stream with one movable 128-unit window, quotes and a two-byte Unicode mode. */
+/** Compresses srcLen UTF-16 units into the RCSU byte stream: ASCII as itself, the characters of one
+ * movable 128-character window as bytes 0x80..0xFF, other text quoted or in a two-byte Unicode mode.
+ * Every call starts from the stream's initial state (single-byte mode, window at U+0080); there is no
+ * state between calls, so the outputs of two calls do not join into one stream unless the first ends
+ * in that state.
+ * @param dst     the byte buffer.
+ * @param dstSize its size in bytes; at most dstSize - 1 bytes are written.
+ * @param src     the units (no terminator needed).
+ * @param srcLen  their number.
+ * @param errPos  on failure, receives the first unit not encoded (-1) or the bad unit (-2).
+ * @return the bytes written; -1 when dst is too small; -2 for U+FFFE or U+FFFF in the source.
+ */
 ORV_API int32_t ORV_CALL unircsu_dataCompress(uint8_t* dst, int32_t dstSize, const unichar* src,
                                               int32_t srcLen, const unichar** errPos);
+/** Compresses a terminated string into the terminated RCSU form: the stream of the string with its
+ * terminator, then one more 0x00 byte.
+ * @param dst     the byte buffer.
+ * @param dstSize its size in bytes.
+ * @param src     terminated string.
+ * @param errPos  on failure, receives the unit where it stopped.
+ * @return the bytes written including the final 0x00; -1 or -2 as unircsu_dataCompress.
+ */
 ORV_API int32_t ORV_CALL unircsu_strCompress(uint8_t* dst, int32_t dstSize, const unichar* src,
                                              const unichar** errPos);
+/** Expands srcLen bytes of an RCSU stream into UTF-16 (no terminator written), starting from the
+ * initial state.
+ * @param dst     the UTF-16 buffer.
+ * @param dstSize its size in units; at most dstSize - 1 units are written (srcLen + 1 always suffices).
+ * @param src     the bytes.
+ * @param srcLen  their number.
+ * @param errPos  receives where expansion stopped on every negative result.
+ * @return the units written; -1 output full; -2 invalid unit (errPos at its pair); -3 the source ends
+ *         inside a quote or a pair; -4 invalid byte (errPos at it).
+ */
 ORV_API int32_t ORV_CALL unircsu_dataExpand(unichar* dst, int32_t dstSize, const uint8_t* src,
                                             int32_t srcLen, const uint8_t** errPos);
+/** Expands the terminated RCSU form (up to its 0x00 byte in single-byte mode, or 0x00 0x00 in Unicode
+ * mode) into a terminated string.
+ * @param dst     the UTF-16 buffer.
+ * @param dstSize its size in units; at most dstSize - 1 units and a terminator.
+ * @param src     the terminated form.
+ * @param errPos  receives where expansion stopped on a negative result.
+ * @return the units, terminator included; -1 output full (terminated); -2 or -4 as
+ *         unircsu_dataExpand (not terminated).
+ */
 ORV_API int32_t ORV_CALL unircsu_strExpand(unichar* dst, int32_t dstSize, const uint8_t* src,
                                            const uint8_t** errPos);
+/** Tells the length of the expanded string of a terminated RCSU form (without validating it).
+ * @param src the terminated form.
+ * @return the units, terminator included (1 for an empty string).
+ */
 ORV_API int32_t ORV_CALL unircsu_strLength(const uint8_t* src);
 /* --- END compress --- */
 
