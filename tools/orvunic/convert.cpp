@@ -76,6 +76,7 @@ struct HandleCodec : Codec {
     // in single-byte mode, so a piece cut inside a double-byte run is resumed after a shift-out
     // written just before it (the byte before a piece is always free scratch).
     bool inDouble = false;
+    bool pieceStart = false;  // the shift state where the last decoded piece began
     std::vector<unichar> ubuf = std::vector<unichar>(kChunk + 8);
     // Host mixed output: each encoding call closes its double-byte run with a shift-in. The last
     // one is held back, so that a run that goes on in the next piece is not shifted in and out.
@@ -133,7 +134,7 @@ struct HandleCodec : Codec {
         // A host mixed piece decodes in one call (each byte gives at most one unit), so that no
         // call starts inside a double-byte run except by the shift-out written before it.
         if (ubuf.size() < n + 8) ubuf.resize(n + 8);
-        const bool start = inDouble;
+        const bool start = pieceStart = inDouble;
         size_t pos = 0;
         Outcome result = Outcome::kDone;
         while (pos < n) {
@@ -221,9 +222,7 @@ struct HandleCodec : Codec {
         if (ubuf.size() < index + 1) ubuf.resize(index + 1);
         size_t stop = 0;
         int32_t written = 0;
-        bool keep = inDouble;
-        FromS(in, n, false, 0, int32_t(index + 1), stop, written);
-        inDouble = keep;
+        FromS(in, n, hostMixed && pieceStart, 0, int32_t(index + 1), stop, written);
         return stop;
     }
 };
