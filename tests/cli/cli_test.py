@@ -254,6 +254,10 @@ class Normalize(unittest.TestCase):
         self.assertEqual(1, rc)
         rc, out, err = run(["normalize", "-F", "NFX"])
         self.assertEqual(2, rc)
+        # U+0000 is text like any other: kept, and a boundary that nothing combines across.
+        for form, expected in (("NFC", "a\0é\0\u0301\n"), ("NFD", "a\0e\u0301\0\u0301\n")):
+            rc, out, err = run(["normalize", "-F", form], "a\0e\u0301\0\u0301\n".encode("utf-8"))
+            self.assertEqual((0, expected.encode("utf-8")), (rc, out), err)
 
 
 class Sort(unittest.TestCase):

@@ -25,8 +25,8 @@ int FormOf(const std::string& name) {
     return 0;
 }
 
-// Normalizes in[0..n) onto out; buf is reused between calls.
-bool NormalizePiece(const char16_t* in, size_t n, int form, std::vector<unichar>& buf, std::string& out) {
+// Normalizes in[0..n), which holds no U+0000, onto out; buf is reused between calls.
+bool NormalizeRun(const char16_t* in, size_t n, int form, std::vector<unichar>& buf, std::string& out) {
     // Normalized text can grow (NFKD of some ligatures by 18x): retry with more room.
     if (buf.size() < n * 4 + 16) buf.resize(n * 4 + 16);
     for (;;) {
@@ -41,6 +41,19 @@ bool NormalizePiece(const char16_t* in, size_t n, int form, std::vector<unichar>
         if (rc != ORV_E_BUFFER_TOO_SMALL) return false;
         buf.resize(buf.size() * 2);
     }
+}
+
+// Normalizes in[0..n) onto out. The library drops U+0000, which is a starter that nothing
+// combines with: the runs between zeros are normalized alone and the zeros kept.
+bool NormalizePiece(const char16_t* in, size_t n, int form, std::vector<unichar>& buf, std::string& out) {
+    size_t start = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && in[i] != 0) continue;
+        if (i > start && !NormalizeRun(in + start, i - start, form, buf, out)) return false;
+        if (i < n) out.push_back('\0');
+        start = i + 1;
+    }
+    return true;
 }
 
 // Where text may be cut so that each side normalizes alone: before a character c of combining
