@@ -117,7 +117,8 @@ size_t SequenceLength(uint8_t lead) {
 bool Utf8ToUtf16(const std::string& in, std::u16string& out, size_t* errOffset) {
     out.clear();
     const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
-    std::vector<unichar> buf(1 << 16);
+    // Room for the whole text, up to a bound: short texts (a line, a key) allocate little.
+    std::vector<unichar> buf(std::min<size_t>(in.size() + 1, 1 << 16));
     size_t pos = 0, end = 0;
     while (pos < in.size()) {
         // The decoder ends at a zero byte: zeros are carried over by hand.
