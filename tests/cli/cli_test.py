@@ -358,6 +358,13 @@ def run_measured(args, path):
     return p.returncode, time.perf_counter() - start, usage.ru_maxrss
 
 
+def sanitized():
+    """Whether the tool was built with a sanitizer: its times and memory then measure the sanitizer."""
+    p = subprocess.run(["nm", "-D", BIN], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return "__asan_" in p.stdout or "__tsan_" in p.stdout
+
+
+@unittest.skipIf(sanitized(), "timing and memory are not measured in a sanitizer build")
 class Streaming(unittest.TestCase):
     """Every streaming command takes time in proportion to its input and memory independent of it."""
 
