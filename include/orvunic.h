@@ -165,8 +165,9 @@ ORV_API void ORV_CALL unimem_RegisterCallbacks(unimem_AllocFn allocFn, unimem_Re
  * The library has four locks (conversion table cache, localization cache, localization file
  * attachments, sort table cache). On acceptance it creates all four with lockCreateFn and from then
  * on takes them with lockFn and releases them with unlockFn; without registration it uses internal
- * mutexes. Registration is refused when callbacks were taken before or a lock was already used. Call
- * it once, from one thread, before any other call of the library.
+ * mutexes. Registration is refused when callbacks were taken before, when the library already took
+ * a lock without them, or when any callback is null. Call it once, from one thread, before any other
+ * call of the library.
  * @param lockCreateFn  creates a lock and stores its value in the slot it is given; returns 1 on success.
  * @param lockDestroyFn destroys a lock (used when creating the four locks fails half-way).
  * @param lockFn        acquires a lock; 1 means acquired, anything else fails the operation that asked
@@ -454,8 +455,7 @@ ORV_API int32_t ORV_CALL uniconv_HandleGetCustom(int32_t charsetId, uniconv_Cust
  *
  * Each handle is freed once; it must not be used afterwards.
  * @param handle the handle.
- * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_LOCK_FAILED (the handle is then not freed);
- *         ORV_E_INCONSISTENT when the cache entry had no users left (the handle is freed).
+ * @return ORV_OK; ORV_E_CONV_NULL_HANDLE; ORV_E_CONV_LOCK_FAILED (the handle is then not freed).
  */
 ORV_API int32_t ORV_CALL uniconv_HandleFree(UniconvHandle* handle);
 /** Reports the handle's expansion factor: the most bytes one UTF-16 unit may become.
