@@ -377,9 +377,11 @@ class Streaming(unittest.TestCase):
         # One line without an end: the cuts must come from the text, not from line ends.
         block = line + b" "
         noise = rng.randbytes(1 << 20)
+        # Bytes without a zero: nothing cuts the malformed text into short runs.
+        dense = bytes(b | 1 for b in rng.randbytes(1 << 20))
         cls.files = {}
         for mb in (8, 32):
-            for kind, unit in (("text", block), ("noise", noise)):
+            for kind, unit in (("text", block), ("noise", noise), ("dense", dense)):
                 path = os.path.join(cls.tmp.name, f"{kind}{mb}")
                 with open(path, "wb") as f:
                     while f.tell() < mb << 20:
@@ -421,6 +423,23 @@ class Streaming(unittest.TestCase):
                 # Peak memory does not follow the input (4x the input, at most a few MB more).
                 m_small, m_large = min(r[2] for r in small), min(r[2] for r in large)
                 self.assertLess(m_large, m_small + 8 * 1024, (m_small, m_large))
+
+
+    def test_malformed_input_costs_about_what_iconv_pays(self):
+        # Every bad byte is replaced at a cost of its own, not of the rest of the input.
+        def best(cmd):
+            import time
+            times = []
+            for _ in range(3):
+                start = time.perf_counter()
+                subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, ORVTEST=DATA.rstrip("/") + "/"))
+                times.append(time.perf_counter() - start)
+            return min(times)
+        path = self.files["dense", 8]
+        ours = best([BIN, "convert", "-c", "-f", "utf-8", "-t", "utf-16le", path])
+        theirs = best(["iconv", "-c", "-f", "UTF-8", "-t", "UTF-16LE", path])
+        self.assertLess(ours, 10 * theirs + 0.2, (ours, theirs))
 
 
 class WriteErrors(unittest.TestCase):

@@ -81,6 +81,7 @@ struct HandleCodec : Codec {
     // Host mixed output: each encoding call closes its double-byte run with a shift-in. The last
     // one is held back, so that a run that goes on in the next piece is not shifted in and out.
     bool pendingShiftIn = false;
+    std::vector<uint8_t> bbuf = std::vector<uint8_t>(1 << 16);
 
     ~HandleCodec() override {
         if (h) uniconv_HandleFree(h);
@@ -167,17 +168,25 @@ struct HandleCodec : Codec {
 
     Outcome Encode(const std::u16string& in, std::string& out, size_t& consumed) override {
         size_t pos = 0;
+        bool first = true;
         while (pos < in.size()) {
             const unichar* base = U(in) + pos;
             const unichar* stop = base;
-            // Encode straight into the output, with room for the worst expansion of the rest.
-            size_t room = std::min<size_t>(4 * (in.size() - pos) + 8, INT32_MAX);
             size_t at = out.size();
-            out.resize(at + room);
-            int32_t written = 0;
-            int32_t rc = uniconv_unistreamToS(h, reinterpret_cast<uint8_t*>(out.data() + at), int32_t(room), base,
-                                              &stop, &written);
-            out.resize(at + size_t(std::max(written - 1, 0)));
+            int32_t written = 0, rc;
+            if (first) {
+                // Straight into the output, with room for the worst expansion of the piece.
+                size_t room = std::min<size_t>(4 * in.size() + 8, INT32_MAX);
+                out.resize(at + room);
+                rc = uniconv_unistreamToS(h, reinterpret_cast<uint8_t*>(out.data() + at), int32_t(room), base, &stop,
+                                          &written);
+                out.resize(at + size_t(std::max(written - 1, 0)));
+                first = false;
+            } else {
+                // After a stop: through a fixed buffer, so that each call costs what it converts.
+                rc = uniconv_unistreamToS(h, bbuf.data(), int32_t(bbuf.size()), base, &stop, &written);
+                out.append(reinterpret_cast<const char*>(bbuf.data()), size_t(std::max(written - 1, 0)));
+            }
             if (hostMixed) JoinShifts(out, at);
             pos += size_t(stop - base);
             if (rc == ORV_OK) break;
@@ -232,15 +241,24 @@ struct Utf8Codec : Codec {
     // Length of the UTF-8 sequence that a lead byte starts (1 for bytes that start none).
     static size_t SequenceLength(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
-    // Decodes in[0..n) straight onto out: the unit count, or a negative transform result with
-    // out unchanged and bad at the first bad byte.
-    static int32_t DecodeRun(const uint8_t* in, size_t n, std::u16string& out, size_t& bad) {
-        size_t base = out.size();
-        out.resize(base + n + 1);
+    // Room for the calls after a bad byte: each such call costs what it decodes, not what is left.
+    std::vector<unichar> scratch = std::vector<unichar>(1 << 16);
+
+    // Decodes in[0..n) onto out: the unit count, or a negative transform result with out
+    // unchanged and bad at the first bad byte. Short runs go through the scratch buffer.
+    int32_t DecodeRun(const uint8_t* in, size_t n, std::u16string& out, size_t& bad) {
         const uint8_t* stop = in;
-        int32_t rc = uniutf8_unistrNFromUTF8(reinterpret_cast<unichar*>(out.data() + base), int32_t(n + 1), in,
-                                             int32_t(n), &stop);
-        out.resize(rc >= 0 ? base + size_t(rc) : base);
+        int32_t rc;
+        if (n < scratch.size()) {
+            rc = uniutf8_unistrNFromUTF8(scratch.data(), int32_t(n + 1), in, int32_t(n), &stop);
+            if (rc > 0) out.append(reinterpret_cast<const char16_t*>(scratch.data()), size_t(rc));
+        } else {
+            size_t base = out.size();
+            out.resize(base + n + 1);
+            rc = uniutf8_unistrNFromUTF8(reinterpret_cast<unichar*>(out.data() + base), int32_t(n + 1), in,
+                                         int32_t(n), &stop);
+            out.resize(rc >= 0 ? base + size_t(rc) : base);
+        }
         bad = size_t(stop - in);
         return rc;
     }
@@ -268,14 +286,16 @@ struct Utf8Codec : Codec {
             ++pos;
             return true;
         };
+        bool windowed = false;  // after the first bad byte, runs of at most the scratch buffer
         while (pos < end && !failed) {
-            size_t len = std::min<size_t>(end - pos, INT32_MAX / 2);
+            size_t len = std::min<size_t>(end - pos, windowed ? scratch.size() - 1 : INT32_MAX / 2);
             size_t bad = 0, ignored = 0;
             int32_t rc = DecodeRun(in + pos, len, out, bad);
             if (rc >= 0) {
                 pos += len;
                 continue;
             }
+            windowed = true;
             if (rc == -1) {
                 if (DecodeRun(in + pos, bad, out, ignored) >= 0) {
                     pos += bad;
