@@ -136,10 +136,18 @@ struct HandleCodec : Codec {
         // call starts inside a double-byte run except by the shift-out written before it.
         if (ubuf.size() < n + 8) ubuf.resize(n + 8);
         const bool start = pieceStart = inDouble;
+        // The shift state at a position, found from the last one asked (positions only grow).
+        size_t known = 0;
+        bool knownState = start;
+        auto stateAt = [&](size_t p) {
+            knownState = ShiftStateAfter(in + known, p - known, knownState);
+            known = p;
+            return knownState;
+        };
         size_t pos = 0;
         Outcome result = Outcome::kDone;
         while (pos < n) {
-            bool dbl = hostMixed && ShiftStateAfter(in, pos, start);
+            bool dbl = hostMixed && stateAt(pos);
             size_t stop = pos;
             int32_t written = 0;
             int32_t rc = FromS(in, n, dbl, pos, int32_t(std::min<size_t>(ubuf.size(), INT32_MAX)), stop, written);
@@ -154,7 +162,7 @@ struct HandleCodec : Codec {
                 if (substitute) {
                     // A bad pair inside a double-byte run is skipped as a whole.
                     out.push_back(u'\uFFFD');
-                    pos += hostMixed && ShiftStateAfter(in, pos, start) && n - pos >= 2 ? 2 : 1;
+                    pos += hostMixed && stateAt(pos) && n - pos >= 2 ? 2 : 1;
                     continue;
                 }
             }
@@ -162,7 +170,7 @@ struct HandleCodec : Codec {
             break;
         }
         consumed = pos;
-        if (hostMixed) inDouble = ShiftStateAfter(in, pos, start);
+        if (hostMixed) inDouble = stateAt(pos);
         return result;
     }
 

@@ -1,4 +1,5 @@
 // orvunic normalize: UTF-8 text into NFC, NFD, NFKC or NFKD, line by line; --check tests form C.
+#include <algorithm>
 #include <cstring>
 
 #include "cli.h"
@@ -68,9 +69,10 @@ public:
         if (!k) k = Compute(c) ? 1 : 2;
         return k == 1;
     }
-    // The last cut in text[1..n), or 0 when there is none.
-    size_t Last(const std::u16string& text) {
-        for (size_t i = text.size(); i > 1; --i)
+    // The last cut in text[1..n), or 0 when there is none. text[from..) is what is new since the
+    // last call found none, so a text without cuts is looked at once, however long it grows.
+    size_t Last(const std::u16string& text, size_t from) {
+        for (size_t i = text.size(); i > std::max<size_t>(from, 1); --i)
             if (Before(text[i - 1])) return i - 1;
         return 0;
     }
@@ -135,6 +137,7 @@ int Normalize(int argc, char** argv) {
         Utf8Reader reader(in, kSub);
         std::u16string pending;
         std::string text;
+        size_t scanned = 0;  // units of pending already looked at for a cut
         bool yes = true;
         while (reader.Next(pending)) {
             size_t cut = reader.done() ? pending.size() : 0;
@@ -144,8 +147,10 @@ int Normalize(int argc, char** argv) {
                 if (!reader.done() && cut && pending[cut - 1] >= 0xD800 && pending[cut - 1] <= 0xDBFF) --cut;
                 if (yes && unictfrm_IsFormCData(U(pending), int32_t(cut)) != 1) yes = false;
             } else {
-                if (!reader.done()) cut = boundaries.Last(pending);
+                if (!reader.done()) cut = boundaries.Last(pending, scanned);
+                scanned = pending.size();
                 if (cut == 0 && !reader.done()) continue;  // no cut yet: the piece grows
+                scanned = 0;
                 text.clear();
                 if (!NormalizePiece(pending.data(), cut, form, buf, text)) {
                     CloseInput(in);
