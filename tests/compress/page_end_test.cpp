@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,60 @@ TEST(PageEnds, RcsuStreamsAndSources) {
                 return unircsu_dataExpand(d, n, s, m, e);
             });
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A heap block of exactly the bytes of `data`, at an address aligned to `align` (a sanitizer
+// build reports any read past its end).
+template <class T>
+struct ExactBlock {
+    T* p = nullptr;
+    ExactBlock(const std::vector<T>& data, size_t align) {
+        void* m = nullptr;
+        if (posix_memalign(&m, align, data.size() * sizeof(T)) == 0) {
+            p = static_cast<T*>(m);
+            std::memcpy(p, data.data(), data.size() * sizeof(T));
+        }
+    }
+    ~ExactBlock() { std::free(p); }
+    ExactBlock(const ExactBlock&) = delete;
+    ExactBlock& operator=(const ExactBlock&) = delete;
+};
+
+// Valid compressed strings and sources in exactly sized heap blocks at every alignment up to a
+// page: every terminated form compresses and expands the same as from a roomy buffer, and reads
+// nothing past the caller's string.
+TEST(PageEnds, ExactlySizedHeapBlocks) {
+    std::vector<Units> texts = Texts(false);
+    for (uint32_t seed = 0; seed < 200; ++seed) texts.push_back(compresstest::MakeText(seed + 5000, seed * 3 % 400, false, false));
+    for (Units text : texts) {
+        text.push_back(0);
+        Units packed(text.size() + 8);
+        const int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), nullptr);
+        ASSERT_GT(n, 0);
+        packed.resize(size_t(n));
+        Bytes stream(4 * text.size() + 8);
+        const int32_t m = unircsu_strCompress(stream.data(), int32_t(stream.size()), text.data(), nullptr);
+        ASSERT_GT(m, 0);
+        stream.resize(size_t(m));
+        for (size_t align = 16; align <= 4096; align *= 2) {
+            SCOPED_TRACE(align);
+            const ExactBlock<unichar> src(text, align), z(packed, align);
+            const ExactBlock<uint8_t> s(stream, align);
+            ASSERT_TRUE(src.p && z.p && s.p);
+            Units again(text.size() + 8);
+            ASSERT_EQ(n, unicmprs_strCompress(again.data(), int32_t(again.size()), src.p, nullptr));
+            ASSERT_EQ(packed, Units(again.begin(), again.begin() + n));
+            ASSERT_EQ(int32_t(text.size()), unicmprs_strLength(z.p));
+            Units out(text.size() + 256);  // roomy: the expander may take its widest steps
+            ASSERT_EQ(int32_t(text.size()), unicmprs_strExpand(out.data(), int32_t(out.size()), z.p, nullptr));
+            ASSERT_EQ(text, Units(out.begin(), out.begin() + ptrdiff_t(text.size())));
+            Bytes bytes(4 * text.size() + 8);
+            ASSERT_EQ(m, unircsu_strCompress(bytes.data(), int32_t(bytes.size()), src.p, nullptr));
+            ASSERT_EQ(stream, Bytes(bytes.begin(), bytes.begin() + m));
+            ASSERT_EQ(int32_t(text.size()), unircsu_strExpand(out.data(), int32_t(out.size()), s.p, nullptr));
+            ASSERT_EQ(text, Units(out.begin(), out.begin() + ptrdiff_t(text.size())));
         }
     }
 }
