@@ -1,6 +1,6 @@
 // RCSU compression: UTF-16 to a byte stream with one movable 128-unit window, quotes and a
 // two-byte Unicode mode, and back. Counted and NUL-terminated forms.
-#include "frame/frame.h"
+#include "compress/kernels/rcsu_encode.h"
 
 namespace {
 
@@ -8,13 +8,11 @@ constexpr uint8_t kQuote = 0x0E;
 constexpr uint8_t kUnicode = 0x0F;
 constexpr uint32_t kInitialWindow = 0x0080;
 
-// Bytes 0x00, 0x09, 0x0A, 0x0C, 0x0D and 0x20..0x7F stand for themselves in single-byte mode.
-constexpr bool IsDirect(uint32_t c) {
-    return c >= 0x20 ? c < 0x80 : ((0x3601u >> c) & 1) != 0;
-}
-inline bool InWindow(uint32_t c, uint32_t w) { return c - w < 0x80; }
-inline bool IsWindowRange(uint32_t c) { return (c & 0xF000) == 0xE000; }
-inline bool IsNonChar(uint32_t c) { return c >= 0xFFFE; }
+using orv::rcsu::InWindow;
+using orv::rcsu::IsDirect;
+using orv::rcsu::IsNonChar;
+using orv::rcsu::IsWindowRange;
+
 // The base a window definition's pair (hi, lo) names: hi 0xE0..0xEF.
 inline uint32_t DefinedWindow(uint32_t hi, uint32_t lo) { return ((hi & 0x0F) << 12) | (lo << 4); }
 
@@ -30,6 +28,21 @@ inline uint32_t WindowFor(uint32_t c) {
 }
 
 enum class Enc { Done, Incomplete, NonChar };
+
+// The stretch kernels, chosen once.
+struct Kernels {
+    orv::rcsu::SingleBytesFn bytes;
+    orv::rcsu::PairsFn pairs;
+};
+const Kernels& Chosen() {
+    static const Kernels k = []() -> Kernels {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2};
+#endif
+        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable};
+    }();
+    return k;
+}
 
 // One encoding attempt within `limit` bytes. Nothing is written past out + limit.
 struct Encoder {
@@ -54,11 +67,22 @@ struct Encoder {
     }
 
     Enc Run();
+    __attribute__((always_inline)) inline Enc RunHere();
 };
+
+// The encoder works on a local copy: byte stores could alias the fields of an object in memory
+// and force every count back through memory.
+Enc Encoder::Run() {
+    Encoder e = *this;
+    const Enc r = e.RunHere();
+    *this = e;
+    return r;
+}
 
 // The format's rules unit by unit. The quote counter q says how many quote groups went out since
 // a unit last went through the window; it starts at 2 so that a second group defines a window.
-Enc Encoder::Run() {
+Enc Encoder::RunHere() {
+    const Kernels kernels = Chosen();
     uint32_t w = kInitialWindow;
     uint32_t q = 2;
     bool unicodeMode = false;
@@ -66,10 +90,17 @@ Enc Encoder::Run() {
         const uint32_t c = src[pos];
         if (IsNonChar(c)) return Enc::NonChar;
         if (!unicodeMode) {
-            if (IsDirect(c)) {
+            if (IsDirect(c) || InWindow(c, w)) {
+                // A stretch of single bytes, the bulk of most text: direct units and window units
+                // (every window lies above U+007F, so the two never meet) up to the first other
+                // unit or the end of the budget.
                 if (!Room(1)) return Enc::Incomplete;
-                Put(c);
-                ++pos;
+                const int32_t count = len - pos < limit - n ? len - pos : limit - n;
+                bool windowUsed = false;
+                const int32_t done = kernels.bytes(src + pos, count, w, out + n, &windowUsed);
+                if (windowUsed) q = 0;
+                n += done;
+                pos += done;
                 continue;
             }
             if (c < 0x80) {
@@ -77,13 +108,6 @@ Enc Encoder::Run() {
                 Put(kQuote);
                 Put(0);
                 Put(c);
-                ++pos;
-                continue;
-            }
-            if (InWindow(c, w)) {
-                if (!Room(1)) return Enc::Incomplete;
-                Put(0x80 + (c - w));
-                q = 0;
                 ++pos;
                 continue;
             }
@@ -141,42 +165,51 @@ Enc Encoder::Run() {
             continue;  // c now lies in the window
         }
 
-        // Unicode mode.
+        // Unicode mode. First the units that surely go out as plain pairs (steps 4 to 6 below
+        // do not apply), within the budget and with a successor to look at.
+        {
+            const int32_t pairs = (limit - n) / 2;
+            const int32_t done = kernels.pairs(src + pos, len - 1 - pos < pairs ? len - 1 - pos : pairs, w, out + n);
+            n += 2 * done;
+            pos += done;
+        }
+        const uint32_t u = src[pos];
+        if (IsNonChar(u)) return Enc::NonChar;
         if (!Room(2)) return Enc::Incomplete;
         if (pos + 1 < len) {
             const uint32_t v = src[pos + 1];
-            // Back to single-byte mode at c: in the same window when c and v both go out as
-            // single bytes there, else in c's window when v shares its block.
-            if ((c < 0x7F || InWindow(c, w)) && (v < 0x7F || InWindow(v, w))) {
+            // Back to single-byte mode at u: in the same window when u and v both go out as
+            // single bytes there, else in u's window when v shares its block.
+            if ((u < 0x7F || InWindow(u, w)) && (v < 0x7F || InWindow(v, w))) {
                 PutWindowPair(w);
                 unicodeMode = false;
                 continue;
             }
-            if (((c ^ v) & 0xFF80) == 0) {
-                // c goes out through the new window, even where it would be a direct byte.
-                w = WindowFor(c);
+            if (((u ^ v) & 0xFF80) == 0) {
+                // u goes out through the new window, even where it would be a direct byte.
+                w = WindowFor(u);
                 PutWindowPair(w);
                 unicodeMode = false;
                 if (!Room(1)) return Enc::Incomplete;
-                Put(0x80 + (c - w));
+                Put(0x80 + (u - w));
                 q = 0;
                 ++pos;
                 continue;
             }
         }
-        if (IsWindowRange(c)) {
+        if (IsWindowRange(u)) {
             // The window's definition leaves Unicode mode; q back at 0 as in single-byte mode.
             if (!Room(3)) return Enc::Incomplete;
-            const uint32_t b = c & 0xFFF0;
+            const uint32_t b = u & 0xFFF0;
             PutWindowPair(b);
-            Put(0x80 + (c & 0x0F));
+            Put(0x80 + (u & 0x0F));
             w = b;
             q = 0;
             unicodeMode = false;
             ++pos;
             continue;
         }
-        PutPair(c);
+        PutPair(u);
         ++pos;
     }
     return Enc::Done;
