@@ -1,9 +1,12 @@
 // Fuzzes both compressors: their expanders on arbitrary input (exactly sized buffers, so a read or
-// write past the caller's string is caught) and the compress/expand round trip, which must give the
-// source back.
+// write past the caller's string is caught), the compress/expand round trip, which must give the
+// source back, and the RCSU encoder's stretch kernels against their portable twins on units that
+// end at an unreadable page.
 #include <cstring>
 #include <memory>
 
+#include "compress/kernels/rcsu_encode.h"
+#include "frame/cpu.h"
 #include "fuzz_common.h"
 
 namespace {
@@ -134,15 +137,47 @@ void RcsuRoundTrip(FuzzedDataProvider& in) {
     }
 }
 
+// Each stretch kernel the processor can run, from every start, against its portable twin: the
+// units done, whether the window was used, and the bytes of the units done.
+void RcsuKernels(FuzzedDataProvider& in) {
+#if ORV_X86_KERNELS
+    if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
+    static fuzz::PageEnd region(1024);
+    static const uint32_t windows[] = {0x0080, 0x0400, 0x0530, 0x3040, 0xE000, 0xEFF0, 0xFF60, 0xFF80};
+    const uint32_t w = windows[in.ConsumeIntegralInRange<size_t>(0, 7)];
+    std::vector<unichar> v = fuzz::Units(in, 200);
+    // Bias toward the units a stretch takes, so that whole blocks of eight pass.
+    for (unichar& u : v)
+        if ((u & 0xC000) == 0x4000) u = unichar((u & 0x100) ? 0x20 + (u & 0x5F) : w + (u & 0x7F));
+    const unichar* s = region.Place(v);
+    const int32_t n = int32_t(v.size());
+    std::vector<uint8_t> ref(2 * size_t(n) + 2), got(2 * size_t(n) + 2);
+    for (int32_t from = 0; from < n; ++from) {
+        const int32_t count = n - from;
+        bool refUsed = false, gotUsed = false;
+        const int32_t r = orv::rcsu::SingleBytesPortable(s + from, count, w, ref.data(), &refUsed);
+        const int32_t g = orv::rcsu::SingleBytesSse2(s + from, count, w, got.data(), &gotUsed);
+        FUZZ_CHECK(r == g && refUsed == gotUsed && std::memcmp(ref.data(), got.data(), size_t(r)) == 0);
+        // The pairs read one successor past count: the last unit is that successor.
+        const int32_t p = orv::rcsu::PairsPortable(s + from, count - 1, w, ref.data());
+        const int32_t q = orv::rcsu::PairsSse2(s + from, count - 1, w, got.data());
+        FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), 2 * size_t(p)) == 0);
+    }
+#else
+    (void)in;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: CompactExpand(in); break;
         case 1: CompactRoundTrip(in); break;
         case 2: RcsuExpand(in); break;
-        default: RcsuRoundTrip(in); break;
+        case 3: RcsuRoundTrip(in); break;
+        default: RcsuKernels(in); break;
     }
     return 0;
 }

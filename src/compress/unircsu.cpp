@@ -90,10 +90,11 @@ Enc Encoder::RunHere() {
         const uint32_t c = src[pos];
         if (IsNonChar(c)) return Enc::NonChar;
         if (!unicodeMode) {
-            if (IsDirect(c) || InWindow(c, w)) {
+            if (IsDirect(c) || (c >= 0x80 && InWindow(c, w))) {
                 // A stretch of single bytes, the bulk of most text: direct units and window units
-                // (every window lies above U+007F, so the two never meet) up to the first other
-                // unit or the end of the budget.
+                // above U+007F (a window at 0x0000, defined for two units of block 0 in Unicode
+                // mode, leaves the other controls to quotes) up to the first other unit or the end
+                // of the budget.
                 if (!Room(1)) return Enc::Incomplete;
                 const int32_t count = len - pos < limit - n ? len - pos : limit - n;
                 bool windowUsed = false;

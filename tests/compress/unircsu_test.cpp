@@ -370,6 +370,7 @@ TEST(Unircsu, LeavingUnicodeModeAsThePlainEncoder) {
     const Units middles[] = {
         {'a', 0x7F, 'b'},                            // two units of block 0 whose second is DEL
         {0x7F, 'a', 0x20},                           // DEL first
+        {0x7F, 'a', 0x01, 'b', 0x1B},                // the window at 0x0000, then controls: quoted
         {' ', '1', '\n'},                            // a space and digits, straight back
         {' ', '1', 0x4E00, 0x4E01, ' '},             // a quote group before the way back
         {0xC774, 0xC758, ' ', 0xB77C, ' ', 0xC774},  // two syllables of one block, then a quote

@@ -13,8 +13,8 @@ inline bool InWindow(uint32_t c, uint32_t w) { return c - w < 0x80; }
 inline bool IsWindowRange(uint32_t c) { return (c & 0xF000) == 0xE000; }
 inline bool IsNonChar(uint32_t c) { return c >= 0xFFFE; }
 
-// Single-byte mode: encodes s[0..count) while each unit is direct or in the window w (which lies
-// above U+007F), one byte each; returns the units done and sets *windowUsed when one of them was
+// Single-byte mode: encodes s[0..count) while each unit is direct or a unit above U+007F in the
+// window w (a window at 0x0000 does not take the controls: those are quoted), one byte each; returns the units done and sets *windowUsed when one of them was
 // a window unit. A kernel may write bytes past those of the units done, within o[0..count).
 using SingleBytesFn = int32_t (*)(const unichar* s, int32_t count, uint32_t w, uint8_t* o, bool* windowUsed);
 
@@ -30,7 +30,7 @@ inline int32_t SingleBytesPortable(const unichar* s, int32_t count, uint32_t w, 
     for (; i < count; ++i) {
         const uint32_t u = s[i];
         const bool direct = u < 0x80 && IsDirect(u);
-        const bool windowed = InWindow(u, w) && !IsNonChar(u);  // the top window holds them
+        const bool windowed = u >= 0x80 && InWindow(u, w) && !IsNonChar(u);  // the top window holds them
         if (!(direct || windowed)) break;
         o[i] = uint8_t(direct ? u : 0x80 + (u - w));
         *windowUsed |= windowed;

@@ -29,7 +29,8 @@ int32_t SingleBytesSse2(const unichar* s, int32_t count, uint32_t w, uint8_t* o,
         direct = _mm_or_si128(direct, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0C)));
         direct = _mm_or_si128(direct, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0D)));
         const __m128i rel = _mm_sub_epi16(v, wv);
-        const __m128i windowed = _mm_and_si128(AtMost(rel, 0x7F), AtMost(v, 0xFFFD));
+        const __m128i windowed =
+            _mm_andnot_si128(AtMost(v, 0x7F), _mm_and_si128(AtMost(rel, 0x7F), AtMost(v, 0xFFFD)));
         // Lanes that are neither hold junk bytes past the units done.
         const __m128i bytes = _mm_or_si128(_mm_and_si128(direct, v), _mm_andnot_si128(direct, _mm_add_epi16(rel, bias)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(bytes, bytes));

@@ -1,0 +1,131 @@
+// The compressors' vector kernels against their portable twins: generated stretches of every
+// length, windows of every kind, and data that ends at an unreadable page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "compress/kernels/rcsu_encode.h"
+#include "guarded_page.h"
+#include "kernel_variants.h"
+#include "text_gen.h"
+
+namespace {
+
+using Units = std::vector<unichar>;
+using Bytes = std::vector<uint8_t>;
+namespace rcsu = orv::rcsu;
+
+struct RcsuKernels {
+    const char* name;
+    rcsu::SingleBytesFn bytes;
+    rcsu::PairsFn pairs;
+};
+
+// The kernels this processor can run.
+std::vector<RcsuKernels> Available() {
+    std::vector<RcsuKernels> out;
+#if ORV_X86_KERNELS
+    for (const auto& v : orvtest::AvailableKernels())
+        if (v.feature == orv::kCpuSse2) out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2});
+#endif
+    return out;
+}
+
+// Windows the encoder makes: block 0 (from Unicode mode), the first, an ordinary block, the scripts with bases of their own,
+// the window range and the top block (which holds the noncharacters).
+const uint32_t kWindows[] = {0x0000, 0x0080, 0x0400, 0x0530, 0x3040, 0xE000, 0xE120, 0xEFF0, 0xFF60, 0xFF80};
+
+// Units near the edges of what a stretch takes: direct units and the controls around them, the
+// window and its neighbours, noncharacters, and anything.
+Units SingleByteText(compresstest::Rng& rng, uint32_t w, size_t len) {
+    Units t;
+    while (t.size() < len) {
+        const uint32_t k = rng.Below(16);
+        uint32_t u;
+        if (k < 5) u = 0x20 + rng.Below(0x60);
+        else if (k < 10) u = w + rng.Below(0x80);
+        else if (k == 10) u = rng.Below(0x20);
+        else if (k == 11) u = rng.Below(2) ? (w - 1) & 0xFFFF : w + 0x80;
+        else if (k == 12) u = 0xFFFE + rng.Below(2);
+        else if (k == 13) u = 0x7F + rng.Below(2);
+        else u = rng.Below(0x10000);
+        // Long clean stretches too, so whole blocks of eight pass.
+        const uint32_t repeat = rng.Below(4) == 0 ? 1 + rng.Below(40) : 1;
+        for (uint32_t i = 0; i < repeat && t.size() < len; ++i) t.push_back(unichar(k < 10 && i ? t.back() : u));
+    }
+    return t;
+}
+
+// Units that mostly go out as pairs (ideographs of different blocks), with every reason to stop
+// among them: a successor of the same block, the window range, noncharacters, two single bytes.
+Units PairText(compresstest::Rng& rng, uint32_t w, size_t len) {
+    Units t;
+    while (t.size() < len) {
+        const uint32_t k = rng.Below(24);
+        uint32_t u;
+        if (k < 16) u = 0x4E00 + 0x80 * rng.Below(64) + rng.Below(0x80);
+        else if (k == 16) u = t.empty() ? 0x4E00 : t.back() ^ rng.Below(0x80);
+        else if (k == 17) u = 0xE000 + rng.Below(0x1000);
+        else if (k == 18) u = 0xFFFE + rng.Below(2);
+        else if (k == 19) u = rng.Below(0x80);
+        else if (k == 20) u = w + rng.Below(0x80);
+        else u = rng.Below(0x10000);
+        t.push_back(unichar(u));
+    }
+    return t;
+}
+
+// Runs check(kernels, s, size, w) for each kernel on generated texts placed against the guard.
+template <class Make, class Check>
+void OverPlacedTexts(uint64_t seed, Make make, Check check) {
+    orvtest::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (const RcsuKernels& k : Available()) {
+        SCOPED_TRACE(k.name);
+        compresstest::Rng rng{seed};
+        for (uint32_t w : kWindows) {
+            SCOPED_TRACE(w);
+            for (int round = 0; round < 300; ++round) {
+                const Units text = make(rng, w);
+                check(k, static_cast<const unichar*>(page.Place(text.data(), text.size() * 2)), int32_t(text.size()), w);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(CompressKernels, RcsuSingleBytesAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t w) { return SingleByteText(rng, w, 1 + rng.Below(90)); };
+    OverPlacedTexts(11, make, [](const RcsuKernels& k, const unichar* s, int32_t size, uint32_t w) {
+        // Every count from the start (the source then ends at the guard), each with its own
+        // budget: the kernel writes nothing past o[count).
+        for (int32_t count = 0; count <= size; ++count) {
+            Bytes ref(size_t(count) + 1, 0xA5), got(size_t(count) + 1, 0xA5);
+            bool refUsed = false, gotUsed = false;
+            const int32_t r = rcsu::SingleBytesPortable(s, count, w, ref.data(), &refUsed);
+            const int32_t g = k.bytes(s, count, w, got.data(), &gotUsed);
+            ASSERT_EQ(r, g) << "count " << count;
+            ASSERT_EQ(refUsed, gotUsed) << "count " << count;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, got.begin())) << "count " << count;
+            ASSERT_EQ(0xA5, got[size_t(count)]);
+        }
+    });
+}
+
+TEST(CompressKernels, RcsuPairsAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t w) { return PairText(rng, w, 2 + rng.Below(90)); };
+    OverPlacedTexts(12, make, [](const RcsuKernels& k, const unichar* s, int32_t size, uint32_t w) {
+        // s[count] is the last successor read: with the largest count it is the unit at the guard.
+        for (int32_t count = 0; count < size; ++count) {
+            Bytes ref(2 * size_t(count) + 1, 0xA5), got(2 * size_t(count) + 1, 0xA5);
+            const int32_t r = rcsu::PairsPortable(s, count, w, ref.data());
+            const int32_t g = k.pairs(s, count, w, got.data());
+            ASSERT_EQ(r, g) << "count " << count;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + 2 * r, got.begin())) << "count " << count;
+            ASSERT_EQ(0xA5, got[2 * size_t(count)]);
+        }
+    });
+}
+
+}  // namespace
