@@ -1,10 +1,11 @@
 // Fuzzes both compressors: their expanders on arbitrary input (exactly sized buffers, so a read or
 // write past the caller's string is caught), the compress/expand round trip, which must give the
-// source back, and the RCSU encoder's stretch kernels against their portable twins on units that
+// source back, and the kernels of both compressors against their portable twins on units that
 // end at an unreadable page.
 #include <cstring>
 #include <memory>
 
+#include "compress/kernels/cmprs_compress.h"
 #include "compress/kernels/rcsu_encode.h"
 #include "frame/cpu.h"
 #include "fuzz_common.h"
@@ -168,16 +169,42 @@ void RcsuKernels(FuzzedDataProvider& in) {
 #endif
 }
 
+// The compact compressor's scans from every start: the end (the last unit, at the guard, is a
+// terminator or a marker) and the literal groups.
+void CompactKernels(FuzzedDataProvider& in) {
+#if ORV_X86_KERNELS
+    if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
+    static fuzz::PageEnd region(1024);
+    std::vector<unichar> v = fuzz::Units(in, 200);
+    // Few blocks, so that groups of every length form.
+    for (unichar& u : v)
+        if (u & 0x8000) u = unichar((u & 0x0300) | (u & 0xFF));
+    v.back() = in.ConsumeBool() ? 0xFFFF : 0;
+    const unichar* s = region.Place(v);
+    const uint32_t n = uint32_t(v.size());
+    std::vector<unichar> ref(n), got(n);
+    for (uint32_t from = 0; from < n; ++from) {
+        FUZZ_CHECK(orv::cmprs::FindEndPortable(s + from) == orv::cmprs::FindEndSse2(s + from));
+        const uint32_t r = orv::cmprs::LiteralsPortable(s + from, n - from, ref.data());
+        const uint32_t g = orv::cmprs::LiteralsSse2(s + from, n - from, got.data());
+        FUZZ_CHECK(r == g && std::memcmp(ref.data(), got.data(), r * sizeof(unichar)) == 0);
+    }
+#else
+    (void)in;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
         case 0: CompactExpand(in); break;
         case 1: CompactRoundTrip(in); break;
         case 2: RcsuExpand(in); break;
         case 3: RcsuRoundTrip(in); break;
-        default: RcsuKernels(in); break;
+        case 4: RcsuKernels(in); break;
+        default: CompactKernels(in); break;
     }
     return 0;
 }

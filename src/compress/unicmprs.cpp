@@ -1,48 +1,78 @@
 // Compact string compression: runs of units sharing a high byte stored as 0xFFFF, a header
 // (high byte, count) and the low bytes packed two per unit; everything else stays literal.
-#include "frame/frame.h"
+#include "compress/kernels/cmprs_compress.h"
 
 namespace {
 
-constexpr unichar kMarker = 0xFFFF;
-constexpr uint32_t kMinRun = 6;
+using orv::cmprs::kMarker;
+using orv::cmprs::kMinRun;
+using orv::cmprs::SameBlock;
 constexpr uint32_t kMaxRun = 255;
 
-inline bool SameBlock(unichar a, unichar b) { return ((a ^ b) & 0xFF00) == 0; }
+// The scan kernels, chosen once.
+struct Kernels {
+    orv::cmprs::FindEndFn findEnd;
+    orv::cmprs::LiteralsFn literals;
+};
+const Kernels& Chosen() {
+    static const Kernels k = []() -> Kernels {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return {orv::cmprs::FindEndSse2, orv::cmprs::LiteralsSse2};
+#endif
+        return {orv::cmprs::FindEndPortable, orv::cmprs::LiteralsPortable};
+    }();
+    return k;
+}
 inline unichar Pack(unichar first, unichar second) { return unichar(((first & 0xFF) << 8) | (second & 0xFF)); }
 
-// The shared compressor. In place (dst == src) every unit of a run is read before the units that
-// replace it are written; the output never overtakes the input because a run of N >= 6 takes
-// 2 + ceil(N/2) < N units. `room` counts units usable before the terminator slot.
+// The shared compressor after the scan, from the source's `end` (its terminator). In place
+// (dst == src) every unit of a run is read before the units that replace it are written; the
+// output never overtakes the input because a run of N >= 6 takes 2 + ceil(N/2) < N units. For the
+// same reason the output never needs more room than the source has units: kChecked tests room
+// (`room` counts units usable before the terminator slot) only where it may run short.
 // Returns the units written with the terminator, or -1 with *stop at the failing source unit.
-int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar** stop) {
-    // The whole source first: a marker anywhere refuses it before anything is written.
-    uint32_t end = 0;
-    while (src[end] != 0 && src[end] != kMarker) ++end;
-    if (src[end] == kMarker) {
-        *stop = src + end;
-        return -1;
-    }
-    const bool inPlace = dst == src;
+template <bool kChecked, bool kInPlace>
+int32_t CompressFrom(unichar* dst, uint32_t room, const unichar* src, uint32_t end, const unichar** stop) {
+    // Into a roomy buffer of its own, the units of a group are copied as they are read, ahead of
+    // the choice: literals are then already in place, and a run writes over them.
+    constexpr bool kAhead = !kChecked && !kInPlace;
+    const orv::cmprs::LiteralsFn literals = Chosen().literals;
     uint32_t p = 0, o = 0;
+    uint32_t literalGroups = 0;  // in a row, just written
     while (p < end) {
+        // Where literal groups follow each other (text whose neighbours seldom share a block),
+        // whole groups at once up to the next run. Not in place: there they are already there
+        // until a run has been written, and a wide copy could overtake its input after.
+        if (!kInPlace && literalGroups >= 2 && end - p >= 17) {
+            const uint32_t k = literals(src + p, kChecked && room - o < end - p ? room - o : end - p, dst + o);
+            o += k;
+            p += k;
+            literalGroups = 0;
+        }
         const unichar head = src[p];
+        if (kAhead) dst[o] = head;
         uint32_t k = 1;
-        while (k < kMinRun && p + k < end && SameBlock(src[p + k], head)) ++k;
+        for (; k < kMinRun && p + k < end; ++k) {
+            const unichar u = src[p + k];
+            if (!SameBlock(u, head)) break;
+            if (kAhead) dst[o + k] = u;
+        }
         // Fewer than six of one block, or six that end the string: literals.
         if (k < kMinRun || p + kMinRun == end) {
-            if (room - o < k) {
+            if (kChecked && room - o < k) {
                 *stop = src + p + (room - o);
                 return -1;
             }
-            if (!inPlace || o != p)
+            if (!kAhead && (!kInPlace || o != p))
                 for (uint32_t i = 0; i < k; ++i) dst[o + i] = src[p + i];
             o += k;
             p += k;
+            ++literalGroups;
             continue;
         }
+        literalGroups = 0;
         // A run: marker, header, three packed units of the first six, then one unit per pair.
-        if (room - o < 5) {
+        if (kChecked && room - o < 5) {
             *stop = src + p;
             return -1;
         }
@@ -60,7 +90,7 @@ int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar*
         while (n < kMaxRun && p < end && SameBlock(src[p], head)) {
             const unichar first = src[p];
             const bool pair = n + 1 < kMaxRun && p + 1 < end && SameBlock(src[p + 1], head);
-            if (room == o) {
+            if (kChecked && room == o) {
                 *stop = runStart;
                 return -1;
             }
@@ -72,8 +102,20 @@ int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar*
     }
     // In place with no run written the source already ends here; a string on a read-only page
     // must not be written at all.
-    if (!inPlace || o != end) dst[o] = 0;
+    if (!kInPlace || o != end) dst[o] = 0;
     return int32_t(o + 1);
+}
+
+int32_t Compress(unichar* dst, uint32_t room, const unichar* src, const unichar** stop) {
+    // The whole source first: a marker anywhere refuses it before anything is written.
+    const uint32_t end = Chosen().findEnd(src);
+    if (src[end] == kMarker) {
+        *stop = src + end;
+        return -1;
+    }
+    if (dst == src) return CompressFrom<false, true>(dst, room, src, end, stop);
+    if (room >= end) return CompressFrom<false, false>(dst, room, src, end, stop);
+    return CompressFrom<true, false>(dst, room, src, end, stop);
 }
 
 }  // namespace

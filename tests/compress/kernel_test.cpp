@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "compress/kernels/cmprs_compress.h"
 #include "compress/kernels/rcsu_encode.h"
 #include "guarded_page.h"
 #include "kernel_variants.h"
@@ -16,18 +17,21 @@ using Units = std::vector<unichar>;
 using Bytes = std::vector<uint8_t>;
 namespace rcsu = orv::rcsu;
 
-struct RcsuKernels {
+struct Kernels {
     const char* name;
     rcsu::SingleBytesFn bytes;
     rcsu::PairsFn pairs;
+    orv::cmprs::FindEndFn findEnd;
+    orv::cmprs::LiteralsFn literals;
 };
 
 // The kernels this processor can run.
-std::vector<RcsuKernels> Available() {
-    std::vector<RcsuKernels> out;
+std::vector<Kernels> Available() {
+    std::vector<Kernels> out;
 #if ORV_X86_KERNELS
     for (const auto& v : orvtest::AvailableKernels())
-        if (v.feature == orv::kCpuSse2) out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2});
+        if (v.feature == orv::kCpuSse2)
+            out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, orv::cmprs::FindEndSse2, orv::cmprs::LiteralsSse2});
 #endif
     return out;
 }
@@ -77,14 +81,14 @@ Units PairText(compresstest::Rng& rng, uint32_t w, size_t len) {
 }
 
 // Runs check(kernels, s, size, w) for each kernel on generated texts placed against the guard.
-template <class Make, class Check>
-void OverPlacedTexts(uint64_t seed, Make make, Check check) {
+template <class Make, class Check, size_t kCount = std::size(kWindows)>
+void OverPlacedTexts(uint64_t seed, Make make, Check check, const uint32_t (&windows)[kCount] = kWindows) {
     orvtest::GuardedPage page;
     ASSERT_TRUE(page.ok());
-    for (const RcsuKernels& k : Available()) {
+    for (const Kernels& k : Available()) {
         SCOPED_TRACE(k.name);
         compresstest::Rng rng{seed};
-        for (uint32_t w : kWindows) {
+        for (uint32_t w : windows) {
             SCOPED_TRACE(w);
             for (int round = 0; round < 300; ++round) {
                 const Units text = make(rng, w);
@@ -97,7 +101,7 @@ void OverPlacedTexts(uint64_t seed, Make make, Check check) {
 
 TEST(CompressKernels, RcsuSingleBytesAsPortable) {
     const auto make = [](compresstest::Rng& rng, uint32_t w) { return SingleByteText(rng, w, 1 + rng.Below(90)); };
-    OverPlacedTexts(11, make, [](const RcsuKernels& k, const unichar* s, int32_t size, uint32_t w) {
+    OverPlacedTexts(11, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t w) {
         // Every count from the start (the source then ends at the guard), each with its own
         // budget: the kernel writes nothing past o[count).
         for (int32_t count = 0; count <= size; ++count) {
@@ -115,7 +119,7 @@ TEST(CompressKernels, RcsuSingleBytesAsPortable) {
 
 TEST(CompressKernels, RcsuPairsAsPortable) {
     const auto make = [](compresstest::Rng& rng, uint32_t w) { return PairText(rng, w, 2 + rng.Below(90)); };
-    OverPlacedTexts(12, make, [](const RcsuKernels& k, const unichar* s, int32_t size, uint32_t w) {
+    OverPlacedTexts(12, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t w) {
         // s[count] is the last successor read: with the largest count it is the unit at the guard.
         for (int32_t count = 0; count < size; ++count) {
             Bytes ref(2 * size_t(count) + 1, 0xA5), got(2 * size_t(count) + 1, 0xA5);
@@ -126,6 +130,50 @@ TEST(CompressKernels, RcsuPairsAsPortable) {
             ASSERT_EQ(0xA5, got[2 * size_t(count)]);
         }
     });
+}
+
+// Groups of one high byte of every length around six, in few blocks so that neighbours share
+// them by chance too, with markers and terminators among them for the end scan.
+Units GroupText(compresstest::Rng& rng, size_t len) {
+    Units t;
+    while (t.size() < len) {
+        const unichar block = unichar(rng.Below(4) << 8 | (rng.Below(8) == 0 ? 0xFF00 : 0x0400));
+        for (uint32_t i = 0, g = 1 + rng.Below(rng.Below(3) == 0 ? 12 : 7); i < g && t.size() < len; ++i)
+            t.push_back(unichar(block | rng.Below(0x100)));
+    }
+    return t;
+}
+
+// The compact form has no window: one pass over the texts.
+const uint32_t kNoWindow[] = {0};
+
+TEST(CompressKernels, CompactLiteralsAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) { return GroupText(rng, 1 + rng.Below(80)); };
+    OverPlacedTexts(13, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+        for (uint32_t count = 0; count <= uint32_t(size); ++count) {
+            Units ref(count + 1, 0x5555), got(count + 1, 0x5555);
+            const uint32_t r = orv::cmprs::LiteralsPortable(s, count, ref.data());
+            const uint32_t g = k.literals(s, count, got.data());
+            ASSERT_EQ(r, g) << "count " << count;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, got.begin())) << "count " << count;
+            ASSERT_EQ(0x5555, got[count]);
+        }
+    }, kNoWindow);
+}
+
+// The end scan from every start of a string that ends at the guard (its terminator or a marker
+// the last unit), and of strings with a marker or terminator inside.
+TEST(CompressKernels, CompactEndAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) {
+        Units text = compresstest::MakeText(rng.Next(), 1 + rng.Below(100), false, true);
+        if (rng.Below(3) == 0) text[rng.Below(uint32_t(text.size()))] = rng.Below(2) ? 0xFFFF : 0;
+        text.push_back(rng.Below(2) ? 0xFFFF : 0);
+        return text;
+    };
+    OverPlacedTexts(14, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+        for (int32_t from = 0; from < size; ++from)
+            ASSERT_EQ(orv::cmprs::FindEndPortable(s + from), k.findEnd(s + from)) << "from " << from;
+    }, kNoWindow);
 }
 
 }  // namespace
