@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "compress/kernels/cmprs_compress.h"
+#include "compress/kernels/rcsu_decode.h"
 #include "compress/kernels/rcsu_encode.h"
 #include "frame/cpu.h"
 #include "fuzz_common.h"
@@ -138,8 +139,8 @@ void RcsuRoundTrip(FuzzedDataProvider& in) {
     }
 }
 
-// Each stretch kernel the processor can run, from every start, against its portable twin: the
-// units done, whether the window was used, and the bytes of the units done.
+// Each stretch kernel of the RCSU coder the processor can run, from every start, against its
+// portable twin: the units done, whether the window was used, and what they wrote.
 void RcsuKernels(FuzzedDataProvider& in) {
 #if ORV_X86_KERNELS
     if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
@@ -163,6 +164,18 @@ void RcsuKernels(FuzzedDataProvider& in) {
         const int32_t p = orv::rcsu::PairsPortable(s + from, count - 1, w, ref.data());
         const int32_t q = orv::rcsu::PairsSse2(s + from, count - 1, w, got.data());
         FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), 2 * size_t(p)) == 0);
+    }
+    // The expander's stretches over the same memory taken as stream bytes ending at the guard.
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(s);
+    std::vector<unichar> dref(2 * size_t(n)), dgot(2 * size_t(n));
+    for (int32_t from = 0; from < 2 * n; ++from) {
+        const int32_t count = 2 * n - from;
+        const int32_t r = orv::rcsu::DecodeBytesPortable(b + from, count, w, dref.data());
+        const int32_t g = orv::rcsu::DecodeBytesSse2(b + from, count, w, dgot.data());
+        FUZZ_CHECK(r == g && std::memcmp(dref.data(), dgot.data(), size_t(r) * sizeof(unichar)) == 0);
+        const int32_t p = orv::rcsu::DecodePairsPortable(b + from, count / 2, dref.data());
+        const int32_t q = orv::rcsu::DecodePairsSse2(b + from, count / 2, dgot.data());
+        FUZZ_CHECK(p == q && std::memcmp(dref.data(), dgot.data(), size_t(p) * sizeof(unichar)) == 0);
     }
 #else
     (void)in;

@@ -1,5 +1,6 @@
 // RCSU compression: UTF-16 to a byte stream with one movable 128-unit window, quotes and a
 // two-byte Unicode mode, and back. Counted and NUL-terminated forms.
+#include "compress/kernels/rcsu_decode.h"
 #include "compress/kernels/rcsu_encode.h"
 
 namespace {
@@ -28,6 +29,9 @@ inline uint32_t WindowFor(uint32_t c) {
 }
 
 enum class Enc { Done, Incomplete, NonChar };
+
+// Stretches up to this long go unit by unit: a call costs more than it saves there.
+constexpr int32_t kShortStretch = 8;
 
 // The stretch kernels, chosen once.
 struct Kernels {
@@ -98,7 +102,12 @@ Enc Encoder::RunHere() {
                 if (!Room(1)) return Enc::Incomplete;
                 const int32_t count = len - pos < limit - n ? len - pos : limit - n;
                 bool windowUsed = false;
-                const int32_t done = kernels.bytes(src + pos, count, w, out + n, &windowUsed);
+                // The first few one by one (mostly a space or two between quoted words), the rest
+                // of a long stretch through the kernel.
+                const int32_t first = count < kShortStretch ? count : kShortStretch;
+                int32_t done = orv::rcsu::SingleBytesPortable(src + pos, first, w, out + n, &windowUsed);
+                if (done == first && count > first)
+                    done += kernels.bytes(src + pos + first, count - first, w, out + n + first, &windowUsed);
                 if (windowUsed) q = 0;
                 n += done;
                 pos += done;
@@ -170,7 +179,10 @@ Enc Encoder::RunHere() {
         // do not apply), within the budget and with a successor to look at.
         {
             const int32_t pairs = (limit - n) / 2;
-            const int32_t done = kernels.pairs(src + pos, len - 1 - pos < pairs ? len - 1 - pos : pairs, w, out + n);
+            const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
+            const int32_t first = count < kShortStretch ? count : kShortStretch;
+            int32_t done = orv::rcsu::PairsPortable(src + pos, first, w, out + n);
+            if (done == first && count > first) done += kernels.pairs(src + pos + first, count - first, w, out + n + 2 * first);
             n += 2 * done;
             pos += done;
         }
@@ -264,6 +276,21 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     return int32_t(rawSize);
 }
 
+// The expander's stretch kernels, chosen once.
+struct DecodeKernels {
+    orv::rcsu::DecodeBytesFn bytes;
+    orv::rcsu::DecodePairsFn pairs;
+};
+const DecodeKernels& DecodeChosen() {
+    static const DecodeKernels k = []() -> DecodeKernels {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return {orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
+#endif
+        return {orv::rcsu::DecodeBytesPortable, orv::rcsu::DecodePairsPortable};
+    }();
+    return k;
+}
+
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
 
 // The shared decoder. Counted: stops at `end`. Terminated: stops at a 0x00 byte in single-byte
@@ -272,6 +299,7 @@ enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecC
 template <bool kTerminated>
 int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* end, int32_t* count,
                const uint8_t** stop) {
+    const DecodeKernels kernels = DecodeChosen();
     uint32_t w = kInitialWindow;
     const uint8_t* p = src;
     int32_t o = 0;
@@ -279,7 +307,17 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
     for (;;) {
         // Single-byte mode.
         for (;;) {
-            if (!kTerminated && p == end) goto done;
+            if (!kTerminated) {
+                // Direct and window bytes of the counted form as a stretch, within the output's
+                // room; what stops it takes the steps below.
+                const int32_t left = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
+                const int32_t first = left < kShortStretch ? left : kShortStretch;
+                int32_t k = orv::rcsu::DecodeBytesPortable(p, first, w, dst + o);
+                if (k == first && left > first) k += kernels.bytes(p + first, left - first, w, dst + o + first);
+                p += k;
+                o += k;
+                if (p == end) goto done;
+            }
             const uint32_t b = *p;
             if (b >= 0x80) {
                 const uint32_t u = (w + (b - 0x80)) & 0xFFFF;
@@ -348,6 +386,14 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
         }
         // Unicode mode.
         for (;;) {
+            if (!kTerminated) {
+                const int32_t left = int32_t(end - p) / 2 < room - o ? int32_t(end - p) / 2 : room - o;
+                const int32_t first = left < kShortStretch ? left : kShortStretch;
+                int32_t k = orv::rcsu::DecodePairsPortable(p, first, dst + o);
+                if (k == first && left > first) k += kernels.pairs(p + 2 * first, left - first, dst + o + first);
+                p += 2 * k;
+                o += k;
+            }
             if (!kTerminated && end - p < 2) {
                 if (p == end) goto done;
                 status = kDecCut;

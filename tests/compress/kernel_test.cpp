@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "compress/kernels/cmprs_compress.h"
+#include "compress/kernels/rcsu_decode.h"
 #include "compress/kernels/rcsu_encode.h"
 #include "guarded_page.h"
 #include "kernel_variants.h"
@@ -23,6 +25,8 @@ struct Kernels {
     rcsu::PairsFn pairs;
     orv::cmprs::FindEndFn findEnd;
     orv::cmprs::LiteralsFn literals;
+    rcsu::DecodeBytesFn decodeBytes;
+    rcsu::DecodePairsFn decodePairs;
 };
 
 // The kernels this processor can run.
@@ -31,7 +35,8 @@ std::vector<Kernels> Available() {
 #if ORV_X86_KERNELS
     for (const auto& v : orvtest::AvailableKernels())
         if (v.feature == orv::kCpuSse2)
-            out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, orv::cmprs::FindEndSse2, orv::cmprs::LiteralsSse2});
+            out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, orv::cmprs::FindEndSse2,
+                           orv::cmprs::LiteralsSse2, rcsu::DecodeBytesSse2, rcsu::DecodePairsSse2});
 #endif
     return out;
 }
@@ -144,8 +149,71 @@ Units GroupText(compresstest::Rng& rng, size_t len) {
     return t;
 }
 
-// The compact form has no window: one pass over the texts.
+// Kernels without a window: one pass over the texts.
 const uint32_t kNoWindow[] = {0};
+
+// Stream bytes: mostly direct and window bytes, with every byte that stops a stretch among them
+// (controls, tags, and in the top windows the bytes that give noncharacters).
+Bytes StreamBytes(compresstest::Rng& rng, size_t len) {
+    Bytes b;
+    while (b.size() < len) {
+        const uint32_t k = rng.Below(12);
+        const uint8_t x = k < 5 ? uint8_t(0x20 + rng.Below(0x60)) : k < 10 ? uint8_t(0x80 + rng.Below(0x80))
+                        : k == 10 ? uint8_t(rng.Below(0x20)) : uint8_t(0xFE + rng.Below(2));
+        for (uint32_t i = 0, n = rng.Below(4) == 0 ? 1 + rng.Below(30) : 1; i < n && b.size() < len; ++i) b.push_back(x);
+    }
+    return b;
+}
+
+// Decoder windows: the first, ordinary ones, and the top ones where window bytes reach U+FFFE
+// or wrap past U+FFFF.
+const uint32_t kDecodeWindows[] = {0x0080, 0x0400, 0xE120, 0xFF80, 0xFFF0};
+
+TEST(CompressKernels, RcsuDecodeBytesAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) {
+        // Carried as units two bytes each so that the shared placing puts the last byte at the guard.
+        const Bytes b = StreamBytes(rng, 2 + 2 * rng.Below(60));
+        Units u(b.size() / 2);
+        std::memcpy(u.data(), b.data(), b.size());
+        return u;
+    };
+    OverPlacedTexts(15, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t w) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+        for (int32_t from = 0; from <= 2 * size; ++from) {
+            const int32_t count = 2 * size - from;
+            Units ref(size_t(count) + 1, 0x5555), got(size_t(count) + 1, 0x5555);
+            const int32_t r = rcsu::DecodeBytesPortable(p + from, count, w, ref.data());
+            const int32_t g = k.decodeBytes(p + from, count, w, got.data());
+            ASSERT_EQ(r, g) << "from " << from;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, got.begin())) << "from " << from;
+            ASSERT_EQ(0x5555, got[size_t(count)]);
+        }
+    }, kDecodeWindows);
+}
+
+// Pairs: units of the text, high byte first, with window definitions and noncharacters among them.
+TEST(CompressKernels, RcsuDecodePairsAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) {
+        Units t = compresstest::MakeText(rng.Next(), 1 + rng.Below(90), true, true);
+        for (unichar& u : t) {
+            if (rng.Below(20) == 0) u = unichar(0xFFFE + rng.Below(2));
+            u = unichar((u >> 8) | (u << 8));  // stored high byte first
+        }
+        return t;
+    };
+    OverPlacedTexts(16, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+        for (int32_t from = 0; from <= size; ++from) {
+            const int32_t count = size - from;
+            Units ref(size_t(count) + 1, 0x5555), got(size_t(count) + 1, 0x5555);
+            const int32_t r = rcsu::DecodePairsPortable(p + 2 * from, count, ref.data());
+            const int32_t g = k.decodePairs(p + 2 * from, count, got.data());
+            ASSERT_EQ(r, g) << "from " << from;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, got.begin())) << "from " << from;
+            ASSERT_EQ(0x5555, got[size_t(count)]);
+        }
+    }, kNoWindow);
+}
 
 TEST(CompressKernels, CompactLiteralsAsPortable) {
     const auto make = [](compresstest::Rng& rng, uint32_t) { return GroupText(rng, 1 + rng.Below(80)); };
