@@ -33,17 +33,21 @@ enum class Enc { Done, Incomplete, NonChar };
 // Stretches up to this long go unit by unit: a call costs more than it saves there.
 constexpr int32_t kShortStretch = 8;
 
-// The stretch kernels, chosen once.
+// The stretch kernels of the encoder and the expander, chosen once.
 struct Kernels {
     orv::rcsu::SingleBytesFn bytes;
     orv::rcsu::PairsFn pairs;
+    orv::rcsu::DecodeBytesFn decodeBytes;
+    orv::rcsu::DecodePairsFn decodePairs;
 };
 const Kernels& Chosen() {
     static const Kernels k = []() -> Kernels {
 #if ORV_X86_KERNELS
-        if (orv::CpuHas(orv::kCpuSse2)) return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2};
+        if (orv::CpuHas(orv::kCpuSse2))
+            return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2, orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
 #endif
-        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable};
+        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable, orv::rcsu::DecodeBytesPortable,
+                orv::rcsu::DecodePairsPortable};
     }();
     return k;
 }
@@ -276,21 +280,6 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
     return int32_t(rawSize);
 }
 
-// The expander's stretch kernels, chosen once.
-struct DecodeKernels {
-    orv::rcsu::DecodeBytesFn bytes;
-    orv::rcsu::DecodePairsFn pairs;
-};
-const DecodeKernels& DecodeChosen() {
-    static const DecodeKernels k = []() -> DecodeKernels {
-#if ORV_X86_KERNELS
-        if (orv::CpuHas(orv::kCpuSse2)) return {orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
-#endif
-        return {orv::rcsu::DecodeBytesPortable, orv::rcsu::DecodePairsPortable};
-    }();
-    return k;
-}
-
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
 
 // The shared decoder. Counted: stops at `end`. Terminated: stops at a 0x00 byte in single-byte
@@ -299,7 +288,7 @@ enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecC
 template <bool kTerminated>
 int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* end, int32_t* count,
                const uint8_t** stop) {
-    const DecodeKernels kernels = DecodeChosen();
+    const Kernels kernels = Chosen();
     uint32_t w = kInitialWindow;
     const uint8_t* p = src;
     int32_t o = 0;
@@ -313,7 +302,7 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 const int32_t left = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
                 const int32_t first = left < kShortStretch ? left : kShortStretch;
                 int32_t k = orv::rcsu::DecodeBytesPortable(p, first, w, dst + o);
-                if (k == first && left > first) k += kernels.bytes(p + first, left - first, w, dst + o + first);
+                if (k == first && left > first) k += kernels.decodeBytes(p + first, left - first, w, dst + o + first);
                 p += k;
                 o += k;
                 if (p == end) goto done;
@@ -390,7 +379,7 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 const int32_t left = int32_t(end - p) / 2 < room - o ? int32_t(end - p) / 2 : room - o;
                 const int32_t first = left < kShortStretch ? left : kShortStretch;
                 int32_t k = orv::rcsu::DecodePairsPortable(p, first, dst + o);
-                if (k == first && left > first) k += kernels.pairs(p + 2 * first, left - first, dst + o + first);
+                if (k == first && left > first) k += kernels.decodePairs(p + 2 * first, left - first, dst + o + first);
                 p += 2 * k;
                 o += k;
             }
