@@ -183,7 +183,7 @@ void RcsuKernels(FuzzedDataProvider& in) {
 }
 
 // The compact compressor's scans from every start: the end (the last unit, at the guard, is a
-// terminator or a marker) and the literal groups.
+// terminator or a marker), the groups with short runs, and long runs.
 void CompactKernels(FuzzedDataProvider& in) {
 #if ORV_X86_KERNELS
     if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
@@ -198,9 +198,14 @@ void CompactKernels(FuzzedDataProvider& in) {
     std::vector<unichar> ref(n), got(n);
     for (uint32_t from = 0; from < n; ++from) {
         FUZZ_CHECK(orv::cmprs::FindEndPortable(s + from) == orv::cmprs::FindEndSse2(s + from));
-        const uint32_t r = orv::cmprs::LiteralsPortable(s + from, n - from, ref.data());
-        const uint32_t g = orv::cmprs::LiteralsSse2(s + from, n - from, got.data());
-        FUZZ_CHECK(r == g && std::memcmp(ref.data(), got.data(), r * sizeof(unichar)) == 0);
+        uint32_t refWritten = 0, gotWritten = 0;
+        const uint32_t r = orv::cmprs::SpanPortable(s + from, n - from, ref.data(), &refWritten);
+        const uint32_t g = orv::cmprs::SpanSse2(s + from, n - from, got.data(), &gotWritten);
+        FUZZ_CHECK(r == g && refWritten == gotWritten);
+        FUZZ_CHECK(std::memcmp(ref.data(), got.data(), refWritten * sizeof(unichar)) == 0);
+        const uint32_t p = orv::cmprs::PackRunPortable(s + from, n - from, s[from], ref.data());
+        const uint32_t q = orv::cmprs::PackRunSse2(s + from, n - from, s[from], got.data());
+        FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), p / 2 * sizeof(unichar)) == 0);
     }
 #else
     (void)in;

@@ -6,24 +6,25 @@ namespace {
 
 using orv::cmprs::kMarker;
 using orv::cmprs::kMinRun;
+using orv::cmprs::Pack;
 using orv::cmprs::SameBlock;
 constexpr uint32_t kMaxRun = 255;
 
 // The scan kernels, chosen once.
 struct Kernels {
     orv::cmprs::FindEndFn findEnd;
-    orv::cmprs::LiteralsFn literals;
+    orv::cmprs::SpanFn span;
+    orv::cmprs::PackRunFn packRun;
 };
 const Kernels& Chosen() {
     static const Kernels k = []() -> Kernels {
 #if ORV_X86_KERNELS
-        if (orv::CpuHas(orv::kCpuSse2)) return {orv::cmprs::FindEndSse2, orv::cmprs::LiteralsSse2};
+        if (orv::CpuHas(orv::kCpuSse2)) return {orv::cmprs::FindEndSse2, orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2};
 #endif
-        return {orv::cmprs::FindEndPortable, orv::cmprs::LiteralsPortable};
+        return {orv::cmprs::FindEndPortable, orv::cmprs::SpanPortable, orv::cmprs::PackRunPortable};
     }();
     return k;
 }
-inline unichar Pack(unichar first, unichar second) { return unichar(((first & 0xFF) << 8) | (second & 0xFF)); }
 
 // The shared compressor after the scan, from the source's `end` (its terminator). In place
 // (dst == src) every unit of a run is read before the units that replace it are written; the
@@ -36,18 +37,16 @@ int32_t CompressFrom(unichar* dst, uint32_t room, const unichar* src, uint32_t e
     // Into a roomy buffer of its own, the units of a group are copied as they are read, ahead of
     // the choice: literals are then already in place, and a run writes over them.
     constexpr bool kAhead = !kChecked && !kInPlace;
-    const orv::cmprs::LiteralsFn literals = Chosen().literals;
+    const Kernels& kernels = Chosen();
     uint32_t p = 0, o = 0;
-    uint32_t literalGroups = 0;  // in a row, just written
     while (p < end) {
-        // Where literal groups follow each other (text whose neighbours seldom share a block),
-        // whole groups at once up to the next run. Not in place: there they are already there
-        // until a run has been written, and a wide copy could overtake its input after.
-        if (!kInPlace && literalGroups >= 2 && end - p >= 17) {
-            const uint32_t k = literals(src + p, kChecked && room - o < end - p ? room - o : end - p, dst + o);
-            o += k;
+        // Text of short groups and short runs sixteen units at a time. Not in place: there a wide
+        // store could overtake the input.
+        if (!kInPlace && end - p >= 17) {
+            uint32_t written = 0;
+            const uint32_t k = kernels.span(src + p, kChecked && room - o < end - p ? room - o : end - p, dst + o, &written);
+            o += written;
             p += k;
-            literalGroups = 0;
         }
         const unichar head = src[p];
         if (kAhead) dst[o] = head;
@@ -67,10 +66,8 @@ int32_t CompressFrom(unichar* dst, uint32_t room, const unichar* src, uint32_t e
                 for (uint32_t i = 0; i < k; ++i) dst[o + i] = src[p + i];
             o += k;
             p += k;
-            ++literalGroups;
             continue;
         }
-        literalGroups = 0;
         // A run: marker, header, three packed units of the first six, then one unit per pair.
         if (kChecked && room - o < 5) {
             *stop = src + p;
@@ -87,6 +84,15 @@ int32_t CompressFrom(unichar* dst, uint32_t room, const unichar* src, uint32_t e
         o += 5;
         p += kMinRun;
         uint32_t n = kMinRun;
+        // Long runs sixteen units at a time, as the pairs below would pack them.
+        if (end - p >= 16 && SameBlock(src[p + 15], head)) {
+            uint32_t most = kMaxRun - n < end - p ? kMaxRun - n : end - p;
+            if (kChecked && (room - o) * 2 < most) most = (room - o) * 2;
+            const uint32_t k = kernels.packRun(src + p, most, head, dst + o);
+            o += k / 2;
+            p += k;
+            n += k;
+        }
         while (n < kMaxRun && p < end && SameBlock(src[p], head)) {
             const unichar first = src[p];
             const bool pair = n + 1 < kMaxRun && p + 1 < end && SameBlock(src[p + 1], head);

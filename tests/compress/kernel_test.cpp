@@ -24,7 +24,8 @@ struct Kernels {
     rcsu::SingleBytesFn bytes;
     rcsu::PairsFn pairs;
     orv::cmprs::FindEndFn findEnd;
-    orv::cmprs::LiteralsFn literals;
+    orv::cmprs::SpanFn span;
+    orv::cmprs::PackRunFn packRun;
     rcsu::DecodeBytesFn decodeBytes;
     rcsu::DecodePairsFn decodePairs;
 };
@@ -36,7 +37,8 @@ std::vector<Kernels> Available() {
     for (const auto& v : orvtest::AvailableKernels())
         if (v.feature == orv::kCpuSse2)
             out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, orv::cmprs::FindEndSse2,
-                           orv::cmprs::LiteralsSse2, rcsu::DecodeBytesSse2, rcsu::DecodePairsSse2});
+                           orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, rcsu::DecodeBytesSse2,
+                           rcsu::DecodePairsSse2});
 #endif
     return out;
 }
@@ -137,13 +139,13 @@ TEST(CompressKernels, RcsuPairsAsPortable) {
     });
 }
 
-// Groups of one high byte of every length around six, in few blocks so that neighbours share
+// Groups of one high byte of every length around six and sixteen, in few blocks so that neighbours share
 // them by chance too, with markers and terminators among them for the end scan.
 Units GroupText(compresstest::Rng& rng, size_t len) {
     Units t;
     while (t.size() < len) {
         const unichar block = unichar(rng.Below(4) << 8 | (rng.Below(8) == 0 ? 0xFF00 : 0x0400));
-        for (uint32_t i = 0, g = 1 + rng.Below(rng.Below(3) == 0 ? 12 : 7); i < g && t.size() < len; ++i)
+        for (uint32_t i = 0, g = 1 + rng.Below(rng.Below(3) == 0 ? 20 : 7); i < g && t.size() < len; ++i)
             t.push_back(unichar(block | rng.Below(0x100)));
     }
     return t;
@@ -215,16 +217,37 @@ TEST(CompressKernels, RcsuDecodePairsAsPortable) {
     }, kNoWindow);
 }
 
-TEST(CompressKernels, CompactLiteralsAsPortable) {
+TEST(CompressKernels, CompactSpanAsPortable) {
     const auto make = [](compresstest::Rng& rng, uint32_t) { return GroupText(rng, 1 + rng.Below(80)); };
     OverPlacedTexts(13, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
         for (uint32_t count = 0; count <= uint32_t(size); ++count) {
             Units ref(count + 1, 0x5555), got(count + 1, 0x5555);
-            const uint32_t r = orv::cmprs::LiteralsPortable(s, count, ref.data());
-            const uint32_t g = k.literals(s, count, got.data());
+            uint32_t refWritten = 0, gotWritten = 0;
+            const uint32_t r = orv::cmprs::SpanPortable(s, count, ref.data(), &refWritten);
+            const uint32_t g = k.span(s, count, got.data(), &gotWritten);
             ASSERT_EQ(r, g) << "count " << count;
-            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, got.begin())) << "count " << count;
+            ASSERT_EQ(refWritten, gotWritten) << "count " << count;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + refWritten, got.begin())) << "count " << count;
             ASSERT_EQ(0x5555, got[count]);
+        }
+    }, kNoWindow);
+}
+
+// Long runs packed sixteen units at a time, in blocks that the runs share or leave.
+TEST(CompressKernels, CompactPackRunAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) {
+        Units t(1 + rng.Below(90));
+        const unichar block = unichar(rng.Below(3) << 8);
+        for (unichar& u : t) u = unichar((rng.Below(40) == 0 ? 0x0300 : block) | rng.Below(0x100));
+        return t;
+    };
+    OverPlacedTexts(17, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+        for (uint32_t count = 0; count <= uint32_t(size); ++count) {
+            Units ref(count / 2 + 1, 0x5555), got(count / 2 + 1, 0x5555);
+            const uint32_t r = orv::cmprs::PackRunPortable(s, count, s[0], ref.data());
+            const uint32_t g = k.packRun(s, count, s[0], got.data());
+            ASSERT_EQ(r, g) << "count " << count;
+            ASSERT_EQ(ref, got) << "count " << count;
         }
     }, kNoWindow);
 }
