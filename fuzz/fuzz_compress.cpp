@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "compress/kernels/cmprs_compress.h"
+#include "compress/kernels/cmprs_expand.h"
 #include "compress/kernels/rcsu_decode.h"
 #include "compress/kernels/rcsu_encode.h"
 #include "frame/cpu.h"
@@ -183,7 +184,7 @@ void RcsuKernels(FuzzedDataProvider& in) {
 }
 
 // The compact compressor's scans from every start: the end (the last unit, at the guard, is a
-// terminator or a marker), the groups with short runs, and long runs.
+// terminator or a marker), the groups with short runs, long runs, and the expansion of runs.
 void CompactKernels(FuzzedDataProvider& in) {
 #if ORV_X86_KERNELS
     if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
@@ -206,6 +207,13 @@ void CompactKernels(FuzzedDataProvider& in) {
         const uint32_t p = orv::cmprs::PackRunPortable(s + from, n - from, s[from], ref.data());
         const uint32_t q = orv::cmprs::PackRunSse2(s + from, n - from, s[from], got.data());
         FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), p / 2 * sizeof(unichar)) == 0);
+        // The same units taken as packed units of a run, in a block of their own or in 0x00.
+        std::vector<unichar> eref(2 * n), egot(2 * n);
+        for (unichar high : {unichar(0x0000), unichar(s[from] & 0xFF00)}) {
+            const uint32_t e = orv::cmprs::ExpandRunPortable(s + from, n - from, high, eref.data());
+            const uint32_t f = orv::cmprs::ExpandRunSse2(s + from, n - from, high, egot.data());
+            FUZZ_CHECK(e == f && std::memcmp(eref.data(), egot.data(), 2 * e * sizeof(unichar)) == 0);
+        }
     }
 #else
     (void)in;

@@ -1,6 +1,7 @@
 // Compact string compression: runs of units sharing a high byte stored as 0xFFFF, a header
 // (high byte, count) and the low bytes packed two per unit; everything else stays literal.
 #include "compress/kernels/cmprs_compress.h"
+#include "compress/kernels/cmprs_expand.h"
 
 namespace {
 
@@ -15,13 +16,16 @@ struct Kernels {
     orv::cmprs::FindEndFn findEnd;
     orv::cmprs::SpanFn span;
     orv::cmprs::PackRunFn packRun;
+    orv::cmprs::ExpandRunFn expandRun;
 };
 const Kernels& Chosen() {
     static const Kernels k = []() -> Kernels {
 #if ORV_X86_KERNELS
-        if (orv::CpuHas(orv::kCpuSse2)) return {orv::cmprs::FindEndSse2, orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2};
+        if (orv::CpuHas(orv::kCpuSse2))
+            return {orv::cmprs::FindEndSse2, orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, orv::cmprs::ExpandRunSse2};
 #endif
-        return {orv::cmprs::FindEndPortable, orv::cmprs::SpanPortable, orv::cmprs::PackRunPortable};
+        return {orv::cmprs::FindEndPortable, orv::cmprs::SpanPortable, orv::cmprs::PackRunPortable,
+                orv::cmprs::ExpandRunPortable};
     }();
     return k;
 }
@@ -185,7 +189,12 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
             dst[o++] = x;
             return 0;
         };
-        for (uint32_t i = 0; i < n; i += 2, ++p) {
+        // Whole eights of packed units at once, within the room; the rest one by one.
+        const uint32_t most = n / 2 < (room - o) / 2 ? n / 2 : (room - o) / 2;
+        const uint32_t wide = most >= 8 ? Chosen().expandRun(p, most, high, dst + o) : 0;
+        o += 2 * wide;
+        p += wide;
+        for (uint32_t i = 2 * wide; i < n; i += 2, ++p) {
             const unichar packed = *p;
             if ((r = put(unichar(high | (packed >> 8)))) != 0) break;
             if (i + 1 == n) break;  // the odd run's last low byte is unused

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compress/kernels/cmprs_compress.h"
+#include "compress/kernels/cmprs_expand.h"
 #include "compress/kernels/rcsu_decode.h"
 #include "compress/kernels/rcsu_encode.h"
 #include "guarded_page.h"
@@ -26,6 +27,7 @@ struct Kernels {
     orv::cmprs::FindEndFn findEnd;
     orv::cmprs::SpanFn span;
     orv::cmprs::PackRunFn packRun;
+    orv::cmprs::ExpandRunFn expandRun;
     rcsu::DecodeBytesFn decodeBytes;
     rcsu::DecodePairsFn decodePairs;
 };
@@ -37,8 +39,8 @@ std::vector<Kernels> Available() {
     for (const auto& v : orvtest::AvailableKernels())
         if (v.feature == orv::kCpuSse2)
             out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, orv::cmprs::FindEndSse2,
-                           orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, rcsu::DecodeBytesSse2,
-                           rcsu::DecodePairsSse2});
+                           orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, orv::cmprs::ExpandRunSse2,
+                           rcsu::DecodeBytesSse2, rcsu::DecodePairsSse2});
 #endif
     return out;
 }
@@ -248,6 +250,30 @@ TEST(CompressKernels, CompactPackRunAsPortable) {
             const uint32_t g = k.packRun(s, count, s[0], got.data());
             ASSERT_EQ(r, g) << "count " << count;
             ASSERT_EQ(ref, got) << "count " << count;
+        }
+    }, kNoWindow);
+}
+
+// Packed units of runs in every kind of block: 0x00 and 0xFF, where a byte equal to the high
+// byte gives U+0000 or U+FFFF and stops the expansion, and others, where any byte is a unit.
+TEST(CompressKernels, CompactExpandRunAsPortable) {
+    const unichar blocks[] = {0x0000, 0xFF00, 0x0400, 0x4E00};
+    const auto make = [](compresstest::Rng& rng, uint32_t) {
+        Units t(1 + rng.Below(90));
+        for (unichar& u : t) u = unichar(rng.Below(60) == 0 ? (rng.Below(2) ? 0xFF : 0x00) << (rng.Below(2) * 8) : 0x2020 + rng.Below(0xDFDF));
+        if (rng.Below(4) == 0) t[rng.Below(uint32_t(t.size()))] = 0;  // a run cut by the terminator
+        return t;
+    };
+    OverPlacedTexts(18, make, [&blocks](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+        for (unichar high : blocks) {
+            for (uint32_t count = 0; count <= uint32_t(size); ++count) {
+                Units ref(2 * size_t(count) + 1, 0x5555), got(2 * size_t(count) + 1, 0x5555);
+                const uint32_t r = orv::cmprs::ExpandRunPortable(s, count, high, ref.data());
+                const uint32_t g = k.expandRun(s, count, high, got.data());
+                ASSERT_EQ(r, g) << "block " << high << " count " << count;
+                ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + 2 * r, got.begin())) << high << " " << count;
+                ASSERT_EQ(0x5555, got[2 * size_t(count)]);
+            }
         }
     }, kNoWindow);
 }
