@@ -232,10 +232,20 @@ Enc Encoder::RunHere() {
     return Enc::Done;
 }
 
+// Whole-source tests as a minimum and a maximum, without an early exit, so that compilers can
+// take many units a step.
 inline bool HasWindowRange(const unichar* src, int32_t len) {
-    for (int32_t i = 0; i < len; ++i)
-        if (IsWindowRange(src[i])) return true;
-    return false;
+    unichar least = 0xFFFF;  // (u ^ 0xE000) & 0xF000 is 0 exactly in U+E000..U+EFFF
+    for (int32_t i = 0; i < len; ++i) {
+        const unichar x = unichar((src[i] ^ 0xE000) & 0xF000);
+        least = x < least ? x : least;
+    }
+    return least == 0;
+}
+inline bool HasNonChar(const unichar* src, int32_t len) {
+    unichar most = 0;
+    for (int32_t i = 0; i < len; ++i) most = src[i] > most ? src[i] : most;
+    return IsNonChar(most);
 }
 
 // The raw form cannot carry U+E000..U+EFFF: a reader takes such pairs for window definitions.
@@ -267,15 +277,16 @@ int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcL
         return -1;
     }
     // The raw form: the tag, then every unit as a pair.
+    if (HasNonChar(src, srcLen)) {
+        int32_t i = 0;
+        while (!IsNonChar(src[i])) ++i;
+        if (errPos) *errPos = src + i;
+        return -2;
+    }
     dst[0] = kUnicode;
     for (int32_t i = 0; i < srcLen; ++i) {
-        const uint32_t u = src[i];
-        if (IsNonChar(u)) {
-            if (errPos) *errPos = src + i;
-            return -2;
-        }
-        dst[1 + 2 * i] = uint8_t(u >> 8);
-        dst[2 + 2 * i] = uint8_t(u);
+        dst[1 + 2 * i] = uint8_t(src[i] >> 8);
+        dst[2 + 2 * i] = uint8_t(src[i]);
     }
     return int32_t(rawSize);
 }
