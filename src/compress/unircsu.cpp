@@ -179,8 +179,8 @@ Enc Encoder::RunHere() {
             continue;  // c now lies in the window
         }
 
-        // Unicode mode. First the units that surely go out as plain pairs (steps 4 to 6 below
-        // do not apply), within the budget and with a successor to look at.
+        // Unicode mode. First the units that surely go out as plain pairs (none of the ways out
+        // below applies), within the budget and with a successor to look at.
         {
             const int32_t pairs = (limit - n) / 2;
             const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
