@@ -189,6 +189,17 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
             dst[o++] = x;
             return 0;
         };
+        // A run of a block other than 0x00 and 0xFF gives only allowed units: with room for all
+        // of them, nothing to test per unit.
+        if (high != 0x0000 && high != 0xFF00 && room - o >= n) {
+            for (uint32_t i = 0; i + 1 < n; i += 2, ++p) {
+                dst[o + i] = unichar(high | (*p >> 8));
+                dst[o + i + 1] = unichar(high | (*p & 0xFF));
+            }
+            if ((n & 1) != 0) dst[o + n - 1] = unichar(high | (*p++ >> 8));
+            o += n;
+            continue;
+        }
         // Whole eights of packed units at once, within the room; the rest one by one.
         const uint32_t most = n / 2 < (room - o) / 2 ? n / 2 : (room - o) / 2;
         const uint32_t wide = most >= 8 ? Chosen().expandRun(p, most, high, dst + o) : 0;
