@@ -222,4 +222,37 @@ TEST(PageEnds, RcsuDestinations) {
     }
 }
 
+// Compact destinations that end at the guard, at every size up to past the needed one, both
+// ways: the wide stores of compressor and expander stay inside `dstSize`, and results, error
+// positions and units are those of an ordinary buffer.
+TEST(PageEnds, CompactDestinations) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (Units text : Texts(false)) {
+        text.push_back(0);
+        Units packed(text.size() + 8);
+        const int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), nullptr);
+        ASSERT_GT(n, 0);
+        packed.resize(size_t(n));
+        const Units junk(text.size() + 2, 0x5555);
+        for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
+            const unichar *errRef = nullptr, *errGot = nullptr;
+            unichar* dst = static_cast<unichar*>(page.Place(junk.data(), size_t(size) * 2));
+            if (size <= n + 2) {
+                Units ref(static_cast<size_t>(size));
+                const int32_t r = unicmprs_strCompress(ref.data(), size, text.data(), &errRef);
+                ASSERT_EQ(r, unicmprs_strCompress(dst, size, text.data(), &errGot)) << size;
+                if (r > 0) ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, dst)) << size;
+                if (r < 0) ASSERT_EQ(errRef, errGot) << size;
+                dst = static_cast<unichar*>(page.Place(junk.data(), size_t(size) * 2));
+            }
+            Units ref(static_cast<size_t>(size));
+            const int32_t r = unicmprs_strExpand(ref.data(), size, packed.data(), &errRef);
+            ASSERT_EQ(r, unicmprs_strExpand(dst, size, packed.data(), &errGot)) << size;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + (r > 0 ? r : size), dst)) << size;
+            if (r < 0) ASSERT_EQ(errRef, errGot) << size;
+        }
+    }
+}
+
 }  // namespace
