@@ -62,6 +62,14 @@ std::vector<Units> Texts(bool rcsu) {
     return t;
 }
 
+// The compact form of the terminated text z, with its terminator (empty if refused).
+Units CompactOf(const Units& z) {
+    Units packed(z.size() + 8);
+    const int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), z.data(), nullptr);
+    packed.resize(n > 0 ? size_t(n) : 0);
+    return packed;
+}
+
 // Expanding the placed copy gives what expanding the stored one gives, at every destination size
 // up to `units` + 24: result, error position and the units the result stands for (the ones past
 // them are the expander's to use as scratch). expand(dst, dstSize, src, errPos) -> result.
@@ -90,11 +98,10 @@ TEST(PageEnds, CompactStringsAndSources) {
     ASSERT_TRUE(page.ok());
     for (Units text : Texts(false)) {
         text.push_back(0);
-        Units packed(text.size() + 8);
-        const unichar* err = nullptr;
-        int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), &err);
+        const Units packed = CompactOf(text);
+        const int32_t n = int32_t(packed.size());
         ASSERT_GT(n, 0);
-        packed.resize(size_t(n));
+        const unichar* err = nullptr;
         for (size_t pad = 0; pad < 20; ++pad) {
             SCOPED_TRACE(pad);
             const unichar* src = PlaceWithPad(page, text, pad);
@@ -174,10 +181,9 @@ TEST(PageEnds, ExactlySizedHeapBlocks) {
     for (uint32_t seed = 0; seed < 200; ++seed) texts.push_back(compresstest::MakeText(seed + 5000, seed * 3 % 400, false, false));
     for (Units text : texts) {
         text.push_back(0);
-        Units packed(text.size() + 8);
-        const int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), nullptr);
+        const Units packed = CompactOf(text);
+        const int32_t n = int32_t(packed.size());
         ASSERT_GT(n, 0);
-        packed.resize(size_t(n));
         Bytes stream(4 * text.size() + 8);
         const int32_t m = unircsu_strCompress(stream.data(), int32_t(stream.size()), text.data(), nullptr);
         ASSERT_GT(m, 0);
@@ -230,10 +236,9 @@ TEST(PageEnds, CompactDestinations) {
     ASSERT_TRUE(page.ok());
     for (Units text : Texts(false)) {
         text.push_back(0);
-        Units packed(text.size() + 8);
-        const int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), nullptr);
+        const Units packed = CompactOf(text);
+        const int32_t n = int32_t(packed.size());
         ASSERT_GT(n, 0);
-        packed.resize(size_t(n));
         const Units junk(text.size() + 2, 0x5555);
         for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
             const unichar *errRef = nullptr, *errGot = nullptr;
