@@ -41,9 +41,25 @@ echo "shift_jis -> utf-8"
 measure orvunic-back "$bin" convert -f shift_jis -t utf-8 "$tmp/in.sjis"
 measure iconv-back iconv -f SHIFT_JIS -t UTF-8 "$tmp/in.sjis"
 measure uconv-back uconv -f shift_jis -t utf-8 "$tmp/in.sjis"
+# Russian text to windows-1251: the single-byte path, where the tool's own loop shows most.
+python3 - "$tmp/in.cyr" "$mb" <<'PY'
+import random, sys
+rng = random.Random(2)
+cyr = [chr(c) for c in range(0x410, 0x450)] + list(" ,.0123456789")
+block = ("".join(rng.choice(cyr) for _ in range(4000)) + "\n").encode("utf-8")
+with open(sys.argv[1], "wb") as f:
+    for _ in range(int(sys.argv[2]) * 1024 * 1024 // len(block) + 1):
+        f.write(block)
+PY
+echo "utf-8 -> windows-1251, $(du -m "$tmp/in.cyr" | cut -f1) MB"
+measure orvunic-1251 "$bin" convert -f utf-8 -t windows-1251 "$tmp/in.cyr"
+measure iconv-1251 iconv -f UTF-8 -t CP1251 "$tmp/in.cyr"
+measure uconv-1251 uconv -f utf-8 -t windows-1251 "$tmp/in.cyr"
+cmp -s "$tmp/out.orvunic-1251" "$tmp/out.iconv-1251" && echo "orvunic output equals iconv's" || echo "orvunic output differs from iconv's"
 python3 - "$tmp" <<'PY'
 import sys
 t = lambda n: float(open(f"{sys.argv[1]}/s.{n}").read())
-for a, b in (("orvunic", "iconv"), ("orvunic", "uconv"), ("orvunic-back", "iconv-back"), ("orvunic-back", "uconv-back")):
+for a, b in (("orvunic", "iconv"), ("orvunic", "uconv"), ("orvunic-back", "iconv-back"), ("orvunic-back", "uconv-back"),
+             ("orvunic-1251", "iconv-1251"), ("orvunic-1251", "uconv-1251")):
     print(f"{a}/{b}: {t(a) / max(t(b), 1e-9):.2f}")
 PY

@@ -1,9 +1,15 @@
 // Fuzzes both compressors: their expanders on arbitrary input (exactly sized buffers, so a read or
-// write past the caller's string is caught) and the compress/expand round trip, which must give the
-// source back.
+// write past the caller's string is caught), the compress/expand round trip, which must give the
+// source back, and the kernels of both compressors against their portable twins on units that
+// end at an unreadable page.
 #include <cstring>
 #include <memory>
 
+#include "compress/kernels/cmprs_compress.h"
+#include "compress/kernels/cmprs_expand.h"
+#include "compress/kernels/rcsu_decode.h"
+#include "compress/kernels/rcsu_encode.h"
+#include "frame/cpu.h"
 #include "fuzz_common.h"
 
 namespace {
@@ -134,15 +140,97 @@ void RcsuRoundTrip(FuzzedDataProvider& in) {
     }
 }
 
+// Each stretch kernel of the RCSU coder the processor can run, from every start, against its
+// portable twin: the units done, whether the window was used, and what they wrote.
+void RcsuKernels(FuzzedDataProvider& in) {
+#if ORV_X86_KERNELS
+    if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
+    static fuzz::PageEnd region(1024);
+    static const uint32_t windows[] = {0x0080, 0x0400, 0x0530, 0x3040, 0xE000, 0xEFF0, 0xFF60, 0xFF80};
+    const uint32_t w = windows[in.ConsumeIntegralInRange<size_t>(0, 7)];
+    std::vector<unichar> v = fuzz::Units(in, 200);
+    // Bias toward the units a stretch takes, so that whole blocks of eight pass.
+    for (unichar& u : v)
+        if ((u & 0xC000) == 0x4000) u = unichar((u & 0x100) ? 0x20 + (u & 0x5F) : w + (u & 0x7F));
+    const unichar* s = region.Place(v);
+    const int32_t n = int32_t(v.size());
+    std::vector<uint8_t> ref(2 * size_t(n) + 2), got(2 * size_t(n) + 2);
+    for (int32_t from = 0; from < n; ++from) {
+        const int32_t count = n - from;
+        bool refUsed = false, gotUsed = false;
+        const int32_t r = orv::rcsu::SingleBytesPortable(s + from, count, w, ref.data(), &refUsed);
+        const int32_t g = orv::rcsu::SingleBytesSse2(s + from, count, w, got.data(), &gotUsed);
+        FUZZ_CHECK(r == g && refUsed == gotUsed && std::memcmp(ref.data(), got.data(), size_t(r)) == 0);
+        // The pairs read one successor past count: the last unit is that successor.
+        const int32_t p = orv::rcsu::PairsPortable(s + from, count - 1, w, ref.data());
+        const int32_t q = orv::rcsu::PairsSse2(s + from, count - 1, w, got.data());
+        FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), 2 * size_t(p)) == 0);
+    }
+    // The expander's stretches over the same memory taken as stream bytes ending at the guard.
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(s);
+    std::vector<unichar> dref(2 * size_t(n)), dgot(2 * size_t(n));
+    for (int32_t from = 0; from < 2 * n; ++from) {
+        const int32_t count = 2 * n - from;
+        const int32_t r = orv::rcsu::DecodeBytesPortable(b + from, count, w, dref.data());
+        const int32_t g = orv::rcsu::DecodeBytesSse2(b + from, count, w, dgot.data());
+        FUZZ_CHECK(r == g && std::memcmp(dref.data(), dgot.data(), size_t(r) * sizeof(unichar)) == 0);
+        const int32_t p = orv::rcsu::DecodePairsPortable(b + from, count / 2, dref.data());
+        const int32_t q = orv::rcsu::DecodePairsSse2(b + from, count / 2, dgot.data());
+        FUZZ_CHECK(p == q && std::memcmp(dref.data(), dgot.data(), size_t(p) * sizeof(unichar)) == 0);
+    }
+#else
+    (void)in;
+#endif
+}
+
+// The compact compressor's scans from every start: the end (the last unit, at the guard, is a
+// terminator or a marker), the groups with short runs, long runs, and the expansion of runs.
+void CompactKernels(FuzzedDataProvider& in) {
+#if ORV_X86_KERNELS
+    if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
+    static fuzz::PageEnd region(1024);
+    std::vector<unichar> v = fuzz::Units(in, 200);
+    // Few blocks, so that groups of every length form.
+    for (unichar& u : v)
+        if (u & 0x8000) u = unichar((u & 0x0300) | (u & 0xFF));
+    v.back() = in.ConsumeBool() ? 0xFFFF : 0;
+    const unichar* s = region.Place(v);
+    const uint32_t n = uint32_t(v.size());
+    std::vector<unichar> ref(n), got(n);
+    for (uint32_t from = 0; from < n; ++from) {
+        FUZZ_CHECK(orv::cmprs::FindEndPortable(s + from) == orv::cmprs::FindEndSse2(s + from));
+        uint32_t refWritten = 0, gotWritten = 0;
+        const uint32_t r = orv::cmprs::SpanPortable(s + from, n - from, ref.data(), &refWritten);
+        const uint32_t g = orv::cmprs::SpanSse2(s + from, n - from, got.data(), &gotWritten);
+        FUZZ_CHECK(r == g && refWritten == gotWritten);
+        FUZZ_CHECK(std::memcmp(ref.data(), got.data(), refWritten * sizeof(unichar)) == 0);
+        const uint32_t p = orv::cmprs::PackRunPortable(s + from, n - from, s[from], ref.data());
+        const uint32_t q = orv::cmprs::PackRunSse2(s + from, n - from, s[from], got.data());
+        FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), p / 2 * sizeof(unichar)) == 0);
+        // The same units taken as packed units of a run, in a block of their own or in 0x00.
+        std::vector<unichar> eref(2 * n), egot(2 * n);
+        for (unichar high : {unichar(0x0000), unichar(s[from] & 0xFF00)}) {
+            const uint32_t e = orv::cmprs::ExpandRunPortable(s + from, n - from, high, eref.data());
+            const uint32_t f = orv::cmprs::ExpandRunSse2(s + from, n - from, high, egot.data());
+            FUZZ_CHECK(e == f && std::memcmp(eref.data(), egot.data(), 2 * e * sizeof(unichar)) == 0);
+        }
+    }
+#else
+    (void)in;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
         case 0: CompactExpand(in); break;
         case 1: CompactRoundTrip(in); break;
         case 2: RcsuExpand(in); break;
-        default: RcsuRoundTrip(in); break;
+        case 3: RcsuRoundTrip(in); break;
+        case 4: RcsuKernels(in); break;
+        default: CompactKernels(in); break;
     }
     return 0;
 }

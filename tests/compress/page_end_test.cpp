@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,14 @@ std::vector<Units> Texts(bool rcsu) {
     return t;
 }
 
+// The compact form of the terminated text z, with its terminator (empty if refused).
+Units CompactOf(const Units& z) {
+    Units packed(z.size() + 8);
+    const int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), z.data(), nullptr);
+    packed.resize(n > 0 ? size_t(n) : 0);
+    return packed;
+}
+
 // Expanding the placed copy gives what expanding the stored one gives, at every destination size
 // up to `units` + 24: result, error position and the units the result stands for (the ones past
 // them are the expander's to use as scratch). expand(dst, dstSize, src, errPos) -> result.
@@ -88,11 +98,10 @@ TEST(PageEnds, CompactStringsAndSources) {
     ASSERT_TRUE(page.ok());
     for (Units text : Texts(false)) {
         text.push_back(0);
-        Units packed(text.size() + 8);
-        const unichar* err = nullptr;
-        int32_t n = unicmprs_strCompress(packed.data(), int32_t(packed.size()), text.data(), &err);
+        const Units packed = CompactOf(text);
+        const int32_t n = int32_t(packed.size());
         ASSERT_GT(n, 0);
-        packed.resize(size_t(n));
+        const unichar* err = nullptr;
         for (size_t pad = 0; pad < 20; ++pad) {
             SCOPED_TRACE(pad);
             const unichar* src = PlaceWithPad(page, text, pad);
@@ -147,6 +156,59 @@ TEST(PageEnds, RcsuStreamsAndSources) {
     }
 }
 
+// A heap block of exactly the bytes of `data`, at an address aligned to `align` (a sanitizer
+// build reports any read past its end).
+template <class T>
+struct ExactBlock {
+    T* p = nullptr;
+    ExactBlock(const std::vector<T>& data, size_t align) {
+        void* m = nullptr;
+        if (posix_memalign(&m, align, data.size() * sizeof(T)) == 0) {
+            p = static_cast<T*>(m);
+            std::memcpy(p, data.data(), data.size() * sizeof(T));
+        }
+    }
+    ~ExactBlock() { std::free(p); }
+    ExactBlock(const ExactBlock&) = delete;
+    ExactBlock& operator=(const ExactBlock&) = delete;
+};
+
+// Valid compressed strings and sources in exactly sized heap blocks at every alignment up to a
+// page: every terminated form compresses and expands the same as from a roomy buffer, and reads
+// nothing past the caller's string.
+TEST(PageEnds, ExactlySizedHeapBlocks) {
+    std::vector<Units> texts = Texts(false);
+    for (uint32_t seed = 0; seed < 200; ++seed) texts.push_back(compresstest::MakeText(seed + 5000, seed * 3 % 400, false, false));
+    for (Units text : texts) {
+        text.push_back(0);
+        const Units packed = CompactOf(text);
+        const int32_t n = int32_t(packed.size());
+        ASSERT_GT(n, 0);
+        Bytes stream(4 * text.size() + 8);
+        const int32_t m = unircsu_strCompress(stream.data(), int32_t(stream.size()), text.data(), nullptr);
+        ASSERT_GT(m, 0);
+        stream.resize(size_t(m));
+        for (size_t align = 16; align <= 4096; align *= 2) {
+            SCOPED_TRACE(align);
+            const ExactBlock<unichar> src(text, align), z(packed, align);
+            const ExactBlock<uint8_t> s(stream, align);
+            ASSERT_TRUE(src.p && z.p && s.p);
+            Units again(text.size() + 8);
+            ASSERT_EQ(n, unicmprs_strCompress(again.data(), int32_t(again.size()), src.p, nullptr));
+            ASSERT_EQ(packed, Units(again.begin(), again.begin() + n));
+            ASSERT_EQ(int32_t(text.size()), unicmprs_strLength(z.p));
+            Units out(text.size() + 256);  // roomy: the expander may take its widest steps
+            ASSERT_EQ(int32_t(text.size()), unicmprs_strExpand(out.data(), int32_t(out.size()), z.p, nullptr));
+            ASSERT_EQ(text, Units(out.begin(), out.begin() + ptrdiff_t(text.size())));
+            Bytes bytes(4 * text.size() + 8);
+            ASSERT_EQ(m, unircsu_strCompress(bytes.data(), int32_t(bytes.size()), src.p, nullptr));
+            ASSERT_EQ(stream, Bytes(bytes.begin(), bytes.begin() + m));
+            ASSERT_EQ(int32_t(text.size()), unircsu_strExpand(out.data(), int32_t(out.size()), s.p, nullptr));
+            ASSERT_EQ(text, Units(out.begin(), out.begin() + ptrdiff_t(text.size())));
+        }
+    }
+}
+
 // Destinations that end at the guard, at every size up to past the raw form's: the wide stores
 // of the compressor (scratch past the bytes written included) stay inside `dstSize`, and the
 // results and bytes are those of an ordinary buffer.
@@ -162,6 +224,38 @@ TEST(PageEnds, RcsuDestinations) {
             uint8_t* dst = static_cast<uint8_t*>(page.Place(junk.data(), junk.size()));
             ASSERT_EQ(r, unircsu_dataCompress(dst, size, text.data(), n, nullptr)) << size;
             if (r > 0) ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, dst)) << size;
+        }
+    }
+}
+
+// Compact destinations that end at the guard, at every size up to past the needed one, both
+// ways: the wide stores of compressor and expander stay inside `dstSize`, and results, error
+// positions and units are those of an ordinary buffer.
+TEST(PageEnds, CompactDestinations) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (Units text : Texts(false)) {
+        text.push_back(0);
+        const Units packed = CompactOf(text);
+        const int32_t n = int32_t(packed.size());
+        ASSERT_GT(n, 0);
+        const Units junk(text.size() + 2, 0x5555);
+        for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
+            const unichar *errRef = nullptr, *errGot = nullptr;
+            unichar* dst = static_cast<unichar*>(page.Place(junk.data(), size_t(size) * 2));
+            if (size <= n + 2) {
+                Units ref(static_cast<size_t>(size));
+                const int32_t r = unicmprs_strCompress(ref.data(), size, text.data(), &errRef);
+                ASSERT_EQ(r, unicmprs_strCompress(dst, size, text.data(), &errGot)) << size;
+                if (r > 0) ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + r, dst)) << size;
+                if (r < 0) ASSERT_EQ(errRef, errGot) << size;
+                dst = static_cast<unichar*>(page.Place(junk.data(), size_t(size) * 2));
+            }
+            Units ref(static_cast<size_t>(size));
+            const int32_t r = unicmprs_strExpand(ref.data(), size, packed.data(), &errRef);
+            ASSERT_EQ(r, unicmprs_strExpand(dst, size, packed.data(), &errGot)) << size;
+            ASSERT_TRUE(std::equal(ref.begin(), ref.begin() + (r > 0 ? r : size), dst)) << size;
+            if (r < 0) ASSERT_EQ(errRef, errGot) << size;
         }
     }
 }

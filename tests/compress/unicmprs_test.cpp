@@ -1,9 +1,13 @@
 // Compact string compression: the format on fixed cases, room limits, in-place compression,
 // malformed compressed strings, and round trips over generated text of many scripts.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "guarded_page.h"
 #include "text_gen.h"
 #include "unitext.h"
 
@@ -195,6 +199,52 @@ TEST(Unicmprs, InPlaceMatchesSeparateBuffer) {
             EXPECT_EQ(src, inplace);  // nothing compressed: untouched
         }
     }
+}
+
+// A block-0 run cut by the terminator is refused wherever the string lies: at every address from
+// the guard back (128-byte aligned ones among them) with readable junk of an allowed block after
+// it, and with the guard right after it.
+TEST(Unicmprs, CutBlockZeroRunAtEveryAddress) {
+    orvtest::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (size_t pad = 0; pad <= 200; ++pad) {
+        Units z = {0xFFFF, 0x0009, 0x4142, 0x0000};
+        z.insert(z.end(), pad, 0x4141);
+        const unichar* src = static_cast<const unichar*>(page.Place(z.data(), z.size() * sizeof(unichar)));
+        Units out(100, 0x5555);
+        const unichar* err = nullptr;
+        ASSERT_EQ(-1, unicmprs_strExpand(out.data(), 100, src, &err)) << pad;
+        EXPECT_EQ(src + 3, err) << pad;
+        EXPECT_EQ(Units({'A', 'B', 0}), Units(out.begin(), out.begin() + 3)) << pad;
+    }
+}
+
+// In place, a source that compresses to nothing is not written at all: it may lie on a page the
+// caller can only read. A refused source is not written either.
+TEST(Unicmprs, InPlaceWithNothingToCompressWritesNothing) {
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    void* m = mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, m);
+    unichar* page = static_cast<unichar*>(m);
+    const struct {
+        Units z;
+        uint32_t result;
+    } cases[] = {
+        {{0}, 1},
+        {{'a', 'b', 'c', 0}, 4},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 0}, 7},  // six of one block that end the string
+        {{0x430, 0x431, 'a', 0x4E00, 0x4E01, 0x5000, 'b', 0}, 8},
+        {{'a', 0xFFFF, 'b', 0}, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, mprotect(m, pageSize, PROT_READ | PROT_WRITE));
+        std::copy(c.z.begin(), c.z.end(), page);
+        ASSERT_EQ(0, mprotect(m, pageSize, PROT_READ));
+        unichar* err = nullptr;
+        EXPECT_EQ(c.result, unicmprs_strCompressInPlace(page, &err));
+        EXPECT_EQ(c.z, Units(page, page + c.z.size()));
+    }
+    munmap(m, pageSize);
 }
 
 // The compression choices written plainly, unit by unit, as the format describes them.

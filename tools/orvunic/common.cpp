@@ -1,5 +1,6 @@
 // Shared helpers of the orvunic subcommands: messages, inputs, the data tree, UTF-8 text.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,36 @@ bool IsDir(const std::string& p) {
 }
 }  // namespace
 
+namespace {
+// The places searched for the data tree, for the message when none was found.
+std::string gLookedIn;
+
+// The directory of the running executable, or "" when the system cannot say.
+std::string ExeDir() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string p(path, size_t(n));
+    return p.substr(0, p.rfind('/'));
+}
+}  // namespace
+
 void FindDataTree() {
     if (std::getenv("ORVTEST") || std::getenv("ORVANE")) return;
-    for (const char* candidate : {ORVUNIC_INSTALLED_DATA, ORVUNIC_SOURCE_DATA}) {
-        if (IsDir(std::string(candidate) + "/charsets")) {
-            setenv("ORVTEST", (std::string(candidate) + "/").c_str(), 1);
+    // An installed tool reads the data installed beside it; the tool of the build tree reads the
+    // source tree's data/.
+    std::string dir = ExeDir();
+    std::vector<std::string> candidates;
+    if (!dir.empty()) candidates.push_back(dir + "/" ORVUNIC_DATA_FROM_BIN);
+    if (dir == ORVUNIC_BUILD_BIN) candidates.push_back(ORVUNIC_SOURCE_DATA);
+    gLookedIn = "ORVTEST and ORVANE are not set";
+    for (const auto& c : candidates) {
+        if (IsDir(c + "/charsets")) {
+            setenv("ORVTEST", (c + "/").c_str(), 1);
+            gLookedIn.clear();
             return;
         }
+        gLookedIn += ", no " + c + "/charsets";
     }
 }
 
@@ -46,6 +70,15 @@ std::string DataTree() {
     const char* root = std::getenv("ORVTEST");
     if (!root) root = std::getenv("ORVANE");
     return root ? root : "./";
+}
+
+std::string DataTreeProblem() {
+    if (!gLookedIn.empty()) return "no data tree found (" + gLookedIn + ")";
+    const char* var = std::getenv("ORVTEST") ? "ORVTEST" : "ORVANE";
+    std::string root = DataTree();
+    if (!IsDir(root + "/charsets"))
+        return std::string("the data tree ") + var + "=" + root + " has no charsets/ directory";
+    return "";
 }
 
 bool OpenInput(const std::string& path, Input& in, const char* sub) {
@@ -84,8 +117,9 @@ size_t SequenceLength(uint8_t lead) {
 bool Utf8ToUtf16(const std::string& in, std::u16string& out, size_t* errOffset) {
     out.clear();
     const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
-    std::vector<unichar> buf(4096);
-    size_t pos = 0;
+    // Room for the whole text, up to a bound: short texts (a line, a key) allocate little.
+    std::vector<unichar> buf(std::min<size_t>(in.size() + 1, 1 << 16));
+    size_t pos = 0, end = 0;
     while (pos < in.size()) {
         // The decoder ends at a zero byte: zeros are carried over by hand.
         if (bytes[pos] == 0) {
@@ -93,8 +127,11 @@ bool Utf8ToUtf16(const std::string& in, std::u16string& out, size_t* errOffset) 
             ++pos;
             continue;
         }
-        size_t end = in.find('\0', pos);
-        if (end == std::string::npos) end = in.size();
+        // The end of this zero-free run, looked up once per run (not once per buffer).
+        if (end <= pos) {
+            end = in.find('\0', pos);
+            if (end == std::string::npos) end = in.size();
+        }
         const uint8_t* stop = nullptr;
         int32_t rc = uniutf8_unistrNFromUTF8(buf.data(), int32_t(buf.size()), bytes + pos,
                                              int32_t(std::min<size_t>(end - pos, INT32_MAX)), &stop);
@@ -115,28 +152,36 @@ bool Utf8ToUtf16(const std::string& in, std::u16string& out, size_t* errOffset) 
             }
             return false;
         }
-        out.append(reinterpret_cast<const char16_t*>(buf.data()));
-        pos = size_t(stop - bytes);  // -2: the buffer was full, go on from where it stopped
+        out.append(reinterpret_cast<const char16_t*>(buf.data()), size_t(rc >= 0 ? rc : 0));
+        if (rc == -2) {
+            // The buffer was full: the units before the terminator it left, from where it stopped.
+            out.append(reinterpret_cast<const char16_t*>(buf.data()));
+        }
+        pos = size_t(stop - bytes);
     }
     return true;
 }
 
 std::string Utf16ToUtf8(const std::u16string& in) {
     std::string out;
+    out.reserve(out.size() + in.size());
     std::vector<uint8_t> buf(3 * 4096 + 4);
-    size_t pos = 0;
+    std::u16string piece;
+    size_t pos = 0, end = 0;
     while (pos < in.size()) {
         if (in[pos] == u'\0') {
             out.push_back('\0');
             ++pos;
             continue;
         }
-        size_t end = in.find(u'\0', pos);
-        if (end == std::u16string::npos) end = in.size();
+        if (end <= pos) {  // once per zero-free run
+            end = in.find(u'\0', pos);
+            if (end == std::u16string::npos) end = in.size();
+        }
         size_t take = std::min<size_t>(end - pos, 4096);
         // Never cut a surrogate pair between two pieces.
         if (take < end - pos && in[pos + take - 1] >= 0xD800 && in[pos + take - 1] <= 0xDBFF) --take;
-        std::u16string piece = in.substr(pos, take);
+        piece.assign(in, pos, take);
         const unichar* stop = nullptr;
         int32_t rc = uniutf8_unistrToUTF8(buf.data(), int32_t(buf.size()), U(piece), &stop);
         size_t used = size_t(stop - U(piece));
@@ -152,6 +197,59 @@ std::string Utf16ToUtf8(const std::u16string& in) {
         pos += used;
     }
     return out;
+}
+
+bool Utf8Reader::Next(std::u16string& text) {
+    if (failed_ || done_) return false;
+    // Fill the window behind what the last piece left (at most the bytes of one cut character).
+    bytes_.resize(kPiece);
+    size_t have = leftover_;
+    bool eof = false;
+    while (have < kPiece && !eof) {
+        size_t got = std::fread(bytes_.data() + have, 1, kPiece - have, in_.fp);
+        have += got;
+        if (got == 0) {
+            if (std::ferror(in_.fp)) {
+                failed_ = true;
+                Fail(kExitBadInput, sub_, in_.name + ": read error");
+                return false;
+            }
+            eof = true;
+        }
+    }
+    bytes_.resize(have);
+    size_t end = have;
+    if (!eof) {
+        // Leave a sequence that the window's end cuts for the next piece.
+        size_t back = 0;
+        while (back < 3 && back < end && (uint8_t(bytes_[end - 1 - back]) & 0xC0) == 0x80) ++back;
+        if (back < end) {
+            uint8_t lead = uint8_t(bytes_[end - 1 - back]);
+            if (lead >= 0xC0 && SequenceLength(lead) > back + 1) end -= back + 1;
+        }
+    }
+    leftover_ = have - end;
+    std::string head = bytes_.substr(0, end);
+    std::u16string units;
+    size_t bad = 0;
+    if (!Utf8ToUtf16(head, units, &bad)) {
+        failed_ = true;
+        Fail(kExitBadInput, sub_, in_.name + ": byte offset " + std::to_string(offset_ + bad) + ": malformed UTF-8");
+        return false;
+    }
+    text += units;
+    offset_ += end;
+    std::memmove(bytes_.data(), bytes_.data() + end, leftover_);
+    if (eof) {
+        done_ = true;
+        if (leftover_) {
+            failed_ = true;
+            Fail(kExitBadInput, sub_,
+                 in_.name + ": byte offset " + std::to_string(offset_) + ": malformed UTF-8 (cut at the end)");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ReadUtf8Lines(Input& in, std::vector<std::u16string>& lines, const char* sub) {

@@ -1,4 +1,5 @@
 // orvunic: convert, normalize, sort, manage localization files, compress and inspect text.
+#include <cerrno>
 #include <cstring>
 
 #include "cli.h"
@@ -18,12 +19,12 @@ const char kUsage[] =
     "  info U+XXXX|TEXT                       properties of characters\n"
     "\n"
     "Run 'orvunic COMMAND --help' for the options of a command. The data tree is found through\n"
-    "ORVTEST or ORVANE, else the installed data, else the source tree's data/.\n"
+    "ORVTEST or ORVANE, else the data installed beside the tool (../share/orvunic).\n"
     "Exit status: 0 done, 1 bad input met, 2 usage error.\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return cli::kExitUsage;
@@ -51,4 +52,16 @@ int main(int argc, char** argv) {
     if (!std::strcmp(cmd, "info")) return cli::Info(subArgc, subArgv);
     std::fprintf(stderr, "orvunic: unknown command '%s'\n%s", cmd, kUsage);
     return cli::kExitUsage;
+}
+
+int main(int argc, char** argv) {
+    int status = Run(argc, argv);
+    // What went to standard output through stdio is checked here, at the final flush.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !cli::OutputFailureReported()) {
+        int error = errno;
+        std::fprintf(stderr, "orvunic%s%s: <stdout>: write error: %s\n", argc > 1 ? " " : "", argc > 1 ? argv[1] : "",
+                     std::strerror(error));
+        return cli::kExitBadInput;
+    }
+    return status;
 }

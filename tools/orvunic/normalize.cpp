@@ -1,4 +1,5 @@
 // orvunic normalize: UTF-8 text into NFC, NFD, NFKC or NFKD, line by line; --check tests form C.
+#include <algorithm>
 #include <cstring>
 
 #include "cli.h"
@@ -25,22 +26,74 @@ int FormOf(const std::string& name) {
     return 0;
 }
 
-bool NormalizeLine(const std::u16string& line, int form, std::u16string& out) {
+// Normalizes in[0..n), which holds no U+0000, onto out; buf is reused between calls.
+bool NormalizeRun(const char16_t* in, size_t n, int form, std::vector<unichar>& buf, std::string& out) {
     // Normalized text can grow (NFKD of some ligatures by 18x): retry with more room.
-    std::vector<unichar> buf(line.size() * 4 + 16);
+    if (buf.size() < n * 4 + 16) buf.resize(n * 4 + 16);
     for (;;) {
         int32_t len = 0;
         const unichar* stop = nullptr;
-        int32_t rc = unictfrm_DataNormalize(buf.data(), int32_t(buf.size()), U(line), int32_t(line.size()), &len,
-                                            &stop, form);
+        int32_t rc = unictfrm_DataNormalize(buf.data(), int32_t(std::min<size_t>(buf.size(), INT32_MAX)),
+                                            reinterpret_cast<const unichar*>(in), int32_t(n), &len, &stop, form);
         if (rc == ORV_OK) {
-            out.assign(reinterpret_cast<const char16_t*>(buf.data()), size_t(len));
+            out += Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(buf.data()), size_t(len)));
             return true;
         }
         if (rc != ORV_E_BUFFER_TOO_SMALL) return false;
         buf.resize(buf.size() * 2);
     }
 }
+
+// Normalizes in[0..n) onto out. The library drops U+0000, which is a starter that nothing
+// combines with: the runs between zeros are normalized alone and the zeros kept.
+bool NormalizePiece(const char16_t* in, size_t n, int form, std::vector<unichar>& buf, std::string& out) {
+    size_t start = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && in[i] != 0) continue;
+        if (i > start && !NormalizeRun(in + start, i - start, form, buf, out)) return false;
+        if (i < n) out.push_back('\0');
+        start = i + 1;
+    }
+    return true;
+}
+
+// Where text may be cut so that each side normalizes alone: before a character c of combining
+// class 0 whose normalized form starts with a starter and, for the composing forms, is certainly
+// in form C (so that nothing before c combines with it or with what follows). Answers are kept
+// per unit; surrogates are never a cut.
+class Boundaries {
+public:
+    explicit Boundaries(int form) : form_(form), known_(65536, 0) {}
+    bool Before(char16_t c) {
+        uint8_t& k = known_[c];
+        if (!k) k = Compute(c) ? 1 : 2;
+        return k == 1;
+    }
+    // The last cut in text[1..n), or 0 when there is none. text[from..) is what is new since the
+    // last call found none, so a text without cuts is looked at once, however long it grows.
+    size_t Last(const std::u16string& text, size_t from) {
+        for (size_t i = text.size(); i > std::max<size_t>(from, 1); --i)
+            if (Before(text[i - 1])) return i - 1;
+        return 0;
+    }
+
+private:
+    bool Compute(char16_t c) {
+        if (c >= 0xD800 && c <= 0xDFFF) return false;
+        unichar one[2] = {unichar(c), 0};
+        if (unictfrm_GetCombiningClass(one) != 0) return false;
+        unichar out[32];
+        int32_t len = 0;
+        const unichar* stop = nullptr;
+        if (unictfrm_DataNormalize(out, 32, one, 1, &len, &stop, form_) != ORV_OK || len < 1) return false;
+        out[len] = 0;
+        if (unictfrm_GetCombiningClass(out) != 0) return false;
+        bool composing = form_ == UNICTFRM_NFC || form_ == UNICTFRM_NFKC;
+        return !composing || (unictfrm_IsFormCData(one, 1) == 1 && unictfrm_IsFormCData(out, len) == 1);
+    }
+    int form_;
+    std::vector<uint8_t> known_;
+};
 
 }  // namespace
 
@@ -72,42 +125,54 @@ int Normalize(int argc, char** argv) {
     }
     if (files.empty()) files.push_back("-");
     int status = kExitOk;
+    Output out;
+    OpenOutput("-", out, kSub);
+    Boundaries boundaries(form ? form : UNICTFRM_NFC);
+    std::vector<unichar> buf;
     for (const auto& f : files) {
         Input in;
         if (!OpenInput(f, in, kSub)) return kExitBadInput;
-        std::string bytes;
-        if (!ReadAll(in, bytes)) {
-            CloseInput(in);
-            return Fail(kExitBadInput, kSub, in.name + ": read error");
+        // The input is read and written piece by piece, each piece ending at a cut where no
+        // character combines across, so memory stays bounded and the work linear.
+        Utf8Reader reader(in, kSub);
+        std::u16string pending;
+        std::string text;
+        size_t scanned = 0;  // units of pending already looked at for a cut
+        bool yes = true;
+        while (reader.Next(pending)) {
+            size_t cut = reader.done() ? pending.size() : 0;
+            if (check) {
+                // The quick test looks at each character alone: any cut outside a pair does.
+                cut = pending.size();
+                if (!reader.done() && cut && pending[cut - 1] >= 0xD800 && pending[cut - 1] <= 0xDBFF) --cut;
+                if (yes && unictfrm_IsFormCData(U(pending), int32_t(cut)) != 1) yes = false;
+            } else {
+                if (!reader.done()) cut = boundaries.Last(pending, scanned);
+                scanned = pending.size();
+                if (cut == 0 && !reader.done()) continue;  // no cut yet: the piece grows
+                scanned = 0;
+                text.clear();
+                if (!NormalizePiece(pending.data(), cut, form, buf, text)) {
+                    CloseInput(in);
+                    return Fail(kExitBadInput, kSub, in.name + ": normalization failed");
+                }
+                if (!Write(out, text)) break;
+            }
+            pending.erase(0, cut);
         }
         CloseInput(in);
-        std::u16string text;
-        size_t bad = 0;
-        if (!Utf8ToUtf16(bytes, text, &bad))
-            return Fail(kExitBadInput, kSub, in.name + ": byte offset " + std::to_string(bad) + ": malformed UTF-8");
+        if (reader.failed()) {
+            status = kExitBadInput;
+            break;
+        }
+        if (out.failed) break;
         if (check) {
-            bool yes = unictfrm_IsFormCData(U(text), int32_t(text.size())) == 1;
-            std::printf("%s: %s\n", in.name.c_str(), yes ? "yes" : "maybe");
+            std::string line = in.name + ": " + (yes ? "yes" : "maybe") + "\n";
+            Write(out, line);
             if (!yes) status = kExitBadInput;
-            continue;
         }
-        // Line ends are starters that nothing composes with, so lines normalize independently.
-        size_t start = 0;
-        std::string out;
-        while (start <= text.size()) {
-            size_t nl = text.find(u'\n', start);
-            size_t end = nl == std::u16string::npos ? text.size() : nl;
-            std::u16string norm;
-            if (!NormalizeLine(text.substr(start, end - start), form, norm))
-                return Fail(kExitBadInput, kSub, in.name + ": normalization failed");
-            out += Utf16ToUtf8(norm);
-            if (nl == std::u16string::npos) break;
-            out.push_back('\n');
-            start = nl + 1;
-        }
-        std::fwrite(out.data(), 1, out.size(), stdout);
     }
-    return status;
+    return CloseOutput(out, status, kSub);
 }
 
 }  // namespace cli
