@@ -30,7 +30,7 @@ public:
     // A copy of n bytes ending at the guard.
     void* Place(const void* data, size_t n) {
         uint8_t* at = base_ + size_ - n;
-        std::memcpy(at, data, n);
+        if (n != 0) std::memcpy(at, data, n);  // an empty vector's data may be null
         return at;
     }
 
