@@ -255,10 +255,12 @@ template <class P, class T = SpreadCode<P>>
     return {p, int32_t(out - dst)};
 }
 
-// Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
-// whose value is 0 to leave it to the full loop.
+// Units of the spread decoder, 0 to leave the character to the full loop: Pair of lead byte b and
+// the byte t after it, Single of a byte b that does not lead (its one-byte code in row 0).
+template <class P>
 struct SpreadPair {
-    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
+    static uint32_t Pair(const uint16_t* const* rows, uint32_t b, uint32_t t) { return rows[b][t]; }
+    static uint32_t Single(const uint16_t* const* rows, uint32_t b) { return P::DirectOr(b, rows[0][b]); }
 };
 
 // One character of the spread decoder at p with room for it: stored and p moved past it, or
@@ -270,10 +272,10 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, con
     int32_t len;
     if (P::Lead(b)) {
         // The trail is read only behind a lead byte, which is never the terminator.
-        u = SpreadLookup(rows, T::Code(b, p[1], 1));
+        u = T::Pair(rows, b, p[1]);
         len = 2;
     } else {
-        u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, 0, 0)));
+        u = T::Single(rows, b);
         len = 1;
     }
     if (u == 0) return false;
@@ -285,7 +287,7 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, con
 // Decoder run while one unit fits, a character at a time. (Blocks of 16 and 32 bytes whose lead
 // bytes, starts and codes SSE2 worked out at once were measured no faster than this loop, whose
 // one branch, on the lead byte, follows the text.)
-template <class P, class T = SpreadPair>
+template <class P, class T = SpreadPair<P>>
 [[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
                                                    const uint16_t* const* rows) {
     while (count < limit && DecodeSpreadOne<P, T>(dst, count, p, rows)) {
@@ -511,10 +513,15 @@ constexpr uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
 static_assert(SjisToEuc(0x8140) == 0xA1A1 && SjisToEuc(0x889F) == 0xB0A1 && SjisToEuc(0xEAA4) == 0xF4A6);
 static_assert(EucToSjis(0xA1, 0xA1) == 0x8140 && EucToSjis(0xB0, 0xA1) == 0x889F && EucToSjis(0xF4, 0xA6) == 0xEAA4);
 
-// EUC pairs through the Shift-JIS rows; SS2, SS3 and other bytes to the full loop (code 0,
-// never mapped).
+// EUC pairs through the Shift-JIS rows, the row and the column of the code looked up apart (no
+// code to assemble and split again). SS2, SS3 and the other high bytes go to the full loop, so a
+// byte that does not lead needs no lookup: it is direct or the run ends.
 struct EucSpreadPair {
-    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
+    static uint32_t Pair(const uint16_t* const* rows, uint32_t b, uint32_t t) {
+        return rows[kEuc.sjisHi[b]][kEuc.sjisLo[b & 1][t]];
+    }
+    // ASCII or 0 as a mask of the comparison: measured a third faster here than a selection.
+    static uint32_t Single(const uint16_t* const*, uint32_t b) { return b & (0u - (b <= 0x7E)); }
 };
 
 }  // namespace orv
