@@ -459,12 +459,10 @@ struct EucBytes {
 
 // The Shift-JIS <-> EUC-JP arithmetic as byte tables (no data-dependent branches per pair).
 struct EucTables {
-    uint16_t e1Word[256];  // Shift-JIS lead -> (2 * hi - 0x61) << 8, hi lowered by 0x40 from 0xE0 up
-                           // (plus e2: the EUC pair, bit 8 of e2 carrying into the first byte)
-    uint16_t e2[256];      // Shift-JIS trail -> EUC second byte, bit 8: first byte one higher
-    // The same two in memory order (first byte low): their sum stored little-endian is the pair.
-    uint16_t e1Low[256];
-    uint16_t e2High[256];
+    // Shift-JIS lead and trail -> the EUC pair as e1[lead] + e2[trail], a number whose low byte is
+    // the first byte (so that it is stored as it is computed) and whose high byte is the second.
+    uint16_t e1[256];      // 2 * hi - 0x61, hi lowered by 0x40 from 0xE0 up
+    uint16_t e2[256];      // second byte << 8, bit 0: first byte one higher
     uint8_t sjisHi[256];   // EUC first byte -> Shift-JIS lead
     uint8_t sjisLo[2][256];  // [EUC first byte odd][EUC second byte] -> Shift-JIS trail
 };
@@ -473,13 +471,11 @@ constexpr EucTables MakeEucTables() {
     EucTables t{};
     for (uint32_t hi = 0; hi < 256; ++hi) {
         uint32_t h = hi >= 0xE0 ? hi - 0x40 : hi;
-        t.e1Word[hi] = uint16_t(uint8_t(2 * h - 0x61) << 8);
+        t.e1[hi] = uint8_t(2 * h - 0x61);
     }
     for (uint32_t lo = 0; lo < 256; ++lo) {
-        if (lo >= 0x9F) t.e2[lo] = uint16_t(0x100 | ((lo + 2) & 0xFF));
-        else t.e2[lo] = uint16_t((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF);
-        t.e2High[lo] = uint16_t((t.e2[lo] & 0xFF) << 8 | t.e2[lo] >> 8);
-        t.e1Low[lo] = uint16_t(t.e1Word[lo] >> 8);
+        if (lo >= 0x9F) t.e2[lo] = uint16_t(((lo + 2) & 0xFF) << 8 | 1);
+        else t.e2[lo] = uint16_t(((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF) << 8);
     }
     for (uint32_t e1 = 0; e1 < 256; ++e1) {
         uint32_t hi = ((e1 + 1) >> 1) + 0x30;
@@ -500,9 +496,15 @@ constexpr EucTables MakeEucTables() {
 
 inline constexpr EucTables kEuc = MakeEucTables();
 
-// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
+// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP pair, first byte low (the order it is stored in).
+constexpr uint16_t SjisToEucLow(uint32_t s) {
+    return uint16_t(kEuc.e1[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
+}
+
+// The same, first byte high.
 constexpr uint16_t SjisToEuc(uint32_t s) {
-    return uint16_t(kEuc.e1Word[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
+    uint32_t w = SjisToEucLow(s);
+    return uint16_t(w << 8 | w >> 8);
 }
 
 // EUC-JP pair -> Shift-JIS code; trail 0 when the second byte is outside 0xA1..0xFE.
@@ -512,6 +514,22 @@ constexpr uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
 
 static_assert(SjisToEuc(0x8140) == 0xA1A1 && SjisToEuc(0x889F) == 0xB0A1 && SjisToEuc(0xEAA4) == 0xF4A6);
 static_assert(EucToSjis(0xA1, 0xA1) == 0x8140 && EucToSjis(0xB0, 0xA1) == 0x889F && EucToSjis(0xF4, 0xA6) == 0xEAA4);
+
+// Both directions agree on every JIS X 0208 code: each Shift-JIS code 0x8140..0xEFFC goes to an
+// EUC pair of two bytes 0xA1..0xFE and back to itself.
+constexpr bool EucArithmeticRoundTrips() {
+    for (uint32_t lead = 0x81; lead <= 0xEF; ++lead) {
+        if (lead >= 0xA0 && lead < 0xE0) continue;
+        for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            uint32_t e = SjisToEuc(lead << 8 | trail);
+            if ((e >> 8) - 0xA1 > 0xFE - 0xA1 || (e & 0xFF) - 0xA1 > 0xFE - 0xA1) return false;
+            if (EucToSjis(e >> 8, e & 0xFF) != (lead << 8 | trail)) return false;
+        }
+    }
+    return true;
+}
+static_assert(EucArithmeticRoundTrips());
 
 // EUC pairs through the Shift-JIS rows, the row and the column of the code looked up apart (no
 // code to assemble and split again). SS2, SS3 and the other high bytes go to the full loop, so a
