@@ -255,10 +255,12 @@ template <class P, class T = SpreadCode<P>>
     return {p, int32_t(out - dst)};
 }
 
-// Table code of a character that starts with byte b (lead: b leads, t its trail), or any code
-// whose value is 0 to leave it to the full loop.
+// Units of the spread decoder, 0 to leave the character to the full loop: Pair of lead byte b and
+// the byte t after it, Single of a byte b that does not lead (its one-byte code in row 0).
+template <class P>
 struct SpreadPair {
-    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return b << (lead * 8) | (t & (0u - lead)); }
+    static uint32_t Pair(const uint16_t* const* rows, uint32_t b, uint32_t t) { return rows[b][t]; }
+    static uint32_t Single(const uint16_t* const* rows, uint32_t b) { return P::DirectOr(b, rows[0][b]); }
 };
 
 // One character of the spread decoder at p with room for it: stored and p moved past it, or
@@ -270,10 +272,10 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, con
     int32_t len;
     if (P::Lead(b)) {
         // The trail is read only behind a lead byte, which is never the terminator.
-        u = SpreadLookup(rows, T::Code(b, p[1], 1));
+        u = T::Pair(rows, b, p[1]);
         len = 2;
     } else {
-        u = P::DirectOr(b, SpreadLookup(rows, T::Code(b, 0, 0)));
+        u = T::Single(rows, b);
         len = 1;
     }
     if (u == 0) return false;
@@ -285,7 +287,7 @@ inline bool DecodeSpreadOne(unichar* dst, int32_t& count, const uint8_t*& p, con
 // Decoder run while one unit fits, a character at a time. (Blocks of 16 and 32 bytes whose lead
 // bytes, starts and codes SSE2 worked out at once were measured no faster than this loop, whose
 // one branch, on the lead byte, follows the text.)
-template <class P, class T = SpreadPair>
+template <class P, class T = SpreadPair<P>>
 [[gnu::noinline]] FastRun<uint8_t> DecodeSpreadRun(unichar* dst, int32_t count, int32_t limit, const uint8_t* p,
                                                    const uint16_t* const* rows) {
     while (count < limit && DecodeSpreadOne<P, T>(dst, count, p, rows)) {
@@ -457,12 +459,10 @@ struct EucBytes {
 
 // The Shift-JIS <-> EUC-JP arithmetic as byte tables (no data-dependent branches per pair).
 struct EucTables {
-    uint16_t e1Word[256];  // Shift-JIS lead -> (2 * hi - 0x61) << 8, hi lowered by 0x40 from 0xE0 up
-                           // (plus e2: the EUC pair, bit 8 of e2 carrying into the first byte)
-    uint16_t e2[256];      // Shift-JIS trail -> EUC second byte, bit 8: first byte one higher
-    // The same two in memory order (first byte low): their sum stored little-endian is the pair.
-    uint16_t e1Low[256];
-    uint16_t e2High[256];
+    // Shift-JIS lead and trail -> the EUC pair as e1[lead] + e2[trail], a number whose low byte is
+    // the first byte (so that it is stored as it is computed) and whose high byte is the second.
+    uint16_t e1[256];      // 2 * hi - 0x61, hi lowered by 0x40 from 0xE0 up
+    uint16_t e2[256];      // second byte << 8, bit 0: first byte one higher
     uint8_t sjisHi[256];   // EUC first byte -> Shift-JIS lead
     uint8_t sjisLo[2][256];  // [EUC first byte odd][EUC second byte] -> Shift-JIS trail
 };
@@ -471,13 +471,11 @@ constexpr EucTables MakeEucTables() {
     EucTables t{};
     for (uint32_t hi = 0; hi < 256; ++hi) {
         uint32_t h = hi >= 0xE0 ? hi - 0x40 : hi;
-        t.e1Word[hi] = uint16_t(uint8_t(2 * h - 0x61) << 8);
+        t.e1[hi] = uint8_t(2 * h - 0x61);
     }
     for (uint32_t lo = 0; lo < 256; ++lo) {
-        if (lo >= 0x9F) t.e2[lo] = uint16_t(0x100 | ((lo + 2) & 0xFF));
-        else t.e2[lo] = uint16_t((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF);
-        t.e2High[lo] = uint16_t((t.e2[lo] & 0xFF) << 8 | t.e2[lo] >> 8);
-        t.e1Low[lo] = uint16_t(t.e1Word[lo] >> 8);
+        if (lo >= 0x9F) t.e2[lo] = uint16_t(((lo + 2) & 0xFF) << 8 | 1);
+        else t.e2[lo] = uint16_t(((lo + (lo >= 0x7F ? 0x60 : 0x61)) & 0xFF) << 8);
     }
     for (uint32_t e1 = 0; e1 < 256; ++e1) {
         uint32_t hi = ((e1 + 1) >> 1) + 0x30;
@@ -498,9 +496,15 @@ constexpr EucTables MakeEucTables() {
 
 inline constexpr EucTables kEuc = MakeEucTables();
 
-// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP bytes.
+// Shift-JIS code (0x8140..0xEFFC) -> EUC-JP pair, first byte low (the order it is stored in).
+constexpr uint16_t SjisToEucLow(uint32_t s) {
+    return uint16_t(kEuc.e1[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
+}
+
+// The same, first byte high.
 constexpr uint16_t SjisToEuc(uint32_t s) {
-    return uint16_t(kEuc.e1Word[s >> 8 & 0xFF] + kEuc.e2[s & 0xFF]);
+    uint32_t w = SjisToEucLow(s);
+    return uint16_t(w << 8 | w >> 8);
 }
 
 // EUC-JP pair -> Shift-JIS code; trail 0 when the second byte is outside 0xA1..0xFE.
@@ -511,10 +515,31 @@ constexpr uint32_t EucToSjis(uint32_t e1, uint32_t e2) {
 static_assert(SjisToEuc(0x8140) == 0xA1A1 && SjisToEuc(0x889F) == 0xB0A1 && SjisToEuc(0xEAA4) == 0xF4A6);
 static_assert(EucToSjis(0xA1, 0xA1) == 0x8140 && EucToSjis(0xB0, 0xA1) == 0x889F && EucToSjis(0xF4, 0xA6) == 0xEAA4);
 
-// EUC pairs through the Shift-JIS rows; SS2, SS3 and other bytes to the full loop (code 0,
-// never mapped).
+// Both directions agree on every JIS X 0208 code: each Shift-JIS code 0x8140..0xEFFC goes to an
+// EUC pair of two bytes 0xA1..0xFE and back to itself.
+constexpr bool EucArithmeticRoundTrips() {
+    for (uint32_t lead = 0x81; lead <= 0xEF; ++lead) {
+        if (lead >= 0xA0 && lead < 0xE0) continue;
+        for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            uint32_t e = SjisToEuc(lead << 8 | trail);
+            if ((e >> 8) - 0xA1 > 0xFE - 0xA1 || (e & 0xFF) - 0xA1 > 0xFE - 0xA1) return false;
+            if (EucToSjis(e >> 8, e & 0xFF) != (lead << 8 | trail)) return false;
+        }
+    }
+    return true;
+}
+static_assert(EucArithmeticRoundTrips());
+
+// EUC pairs through the Shift-JIS rows, the row and the column of the code looked up apart (no
+// code to assemble and split again). SS2, SS3 and the other high bytes go to the full loop, so a
+// byte that does not lead needs no lookup: it is direct or the run ends.
 struct EucSpreadPair {
-    static uint32_t Code(uint32_t b, uint32_t t, uint32_t lead) { return EucToSjis(b, t) & (0u - lead); }
+    static uint32_t Pair(const uint16_t* const* rows, uint32_t b, uint32_t t) {
+        return rows[kEuc.sjisHi[b]][kEuc.sjisLo[b & 1][t]];
+    }
+    // ASCII or 0 as a mask of the comparison: measured a third faster here than a selection.
+    static uint32_t Single(const uint16_t* const*, uint32_t b) { return b & (0u - (b <= 0x7E)); }
 };
 
 }  // namespace orv

@@ -38,16 +38,15 @@ struct EucPair {
 
 // The same over the spread rows: a JIS X 0208 Shift-JIS code becomes its EUC pair; any other
 // value (half-width katakana, IBM extensions, none) goes to the full loop.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Values in memory order, so that the store needs no byte swap and the length follows from c.
 struct EucSpreadCode {
     static uint32_t Out(uint32_t c, uint32_t s) {
-        uint32_t pair = uint16_t(kEuc.e1Low[s >> 8 & 0xFF] + kEuc.e2High[s & 0xFF]);
-        return EucBytes::DirectOr(c, ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, pair, 0));
+        return EucBytes::DirectOr(c, ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, SjisToEucLow(s), 0));
     }
+    // w holds the first byte low: a direct unit is its own first byte, and the length follows
+    // from c.
     static void Store(uint8_t*& out, uint32_t c, uint32_t w) {
-        uint16_t w16 = uint16_t(w);
-        std::memcpy(out, &w16, 2);
+        out[0] = uint8_t(w);
+        out[1] = uint8_t(w >> 8);
 #if defined(__GNUC__) && defined(__x86_64__)
         // Two bytes less the borrow of a direct unit (c < 0x7F), not a jump.
         asm("cmpl $0x7F, %1\n\tsbbq $-2, %0" : "+r"(out) : "r"(c) : "cc");
@@ -56,13 +55,6 @@ struct EucSpreadCode {
 #endif
     }
 };
-#else
-struct EucSpreadCode : SpreadCode<EucBytes> {
-    static uint32_t Out(uint32_t c, uint32_t s) {
-        return EucBytes::DirectOr(c, ChooseAtMost<0xEFFC - 0x8140>(s - 0x8140, SjisToEuc(s), 0));
-    }
-};
-#endif
 
 }  // namespace
 
