@@ -67,6 +67,7 @@ std::vector<Kernel<Row0DecodeFn>> Row0DecodeKernels() {
     return Runnable<Row0DecodeFn>({
 #if ORV_X86_KERNELS
         {"sse2", &orv::Row0DecodeRun_Sse2},
+        {"avx2", &orv::Row0DecodeRun_Avx2},
 #endif
     });
 }
