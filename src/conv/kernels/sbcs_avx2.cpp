@@ -41,10 +41,13 @@ ORV_KERNEL ORV_TARGET_AVX2 int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar*
         __m256i lo = t.asciiSame ? _mm256_andnot_si256(_mm256_cmpgt_epi8(zero, v), v) : zero;
         __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         for (int32_t i = 0; i < rows.count; ++i) {
-            const uint32_t k = rows.order[i];
-            const __m256i x = _mm256_adds_epu8(_mm256_sub_epi8(v, Rows2(kNibbleBias[k])), lift);
-            lo = _mm256_or_si256(lo, _mm256_shuffle_epi8(Rows2(rows.lo[k]), x));
-            if (rows.ownHigh[k]) hi = _mm256_or_si256(hi, _mm256_shuffle_epi8(Rows2(rows.hi[k]), x));
+            const __m256i x = _mm256_adds_epu8(_mm256_sub_epi8(v, Rows2(rows.bias[i])), lift);
+            lo = _mm256_or_si256(lo, _mm256_shuffle_epi8(Rows2(rows.lo[i]), x));
+        }
+        for (int32_t i = 0; i < rows.ownCount; ++i) {
+            const __m256i x = _mm256_adds_epu8(_mm256_sub_epi8(v, Rows2(rows.ownBias[i])), lift);
+            lo = _mm256_or_si256(lo, _mm256_shuffle_epi8(Rows2(rows.ownLo[i]), x));
+            hi = _mm256_or_si256(hi, _mm256_shuffle_epi8(Rows2(rows.ownHi[i]), x));
         }
         const uint32_t bad = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(lo, hi), zero)));
         if (bad && AddNibbleRows(rows, s + n, bad, t)) {

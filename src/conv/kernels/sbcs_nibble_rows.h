@@ -13,17 +13,27 @@ namespace orv {
 // that the text meets are prepared (sixteen units each), so a call on Cyrillic or EBCDIC text
 // pays for the few rows it uses rather than for the whole table.
 struct NibbleRows {
-    alignas(16) uint8_t lo[16][16];  // low bytes of the units, by high nibble then low nibble
-    alignas(16) uint8_t hi[16][16];  // high bytes, for the rows without one shared high byte
-    alignas(16) uint8_t high[16];    // the high byte shared by every unit of a row, else 0
-    uint8_t order[16];               // the prepared rows, in the order met
-    bool ownHigh[16];                // the row's high bytes differ: hi[] is looked up
-    int32_t count = 0;
-    uint32_t seen = 0;               // rows prepared or found empty
+    // Rows whose units share one high byte: that byte comes from high[] by one shuffle for all
+    // of them, and each row costs one shuffle of its low bytes.
+    alignas(16) uint8_t lo[16][16];
+    alignas(16) uint8_t bias[16][16];  // the row's high nibble, see NibbleBias
+    // Rows with high bytes of their own: two shuffles each.
+    alignas(16) uint8_t ownLo[16][16];
+    alignas(16) uint8_t ownHi[16][16];
+    alignas(16) uint8_t ownBias[16][16];
+    alignas(16) uint8_t high[16];  // by high nibble; 0 for rows not prepared or with their own
+    int32_t count = 0, ownCount = 0;
+    uint32_t seen = 0;  // rows prepared or found empty
     NibbleRows() {
         for (auto& h : high) h = 0;
     }
 };
+
+// Byte b - 16 * k, saturated up from 0x70: below 0x80 (a shuffle index) only where b's high
+// nibble is k, with b's low nibble; 0x80 and above (a zero from the shuffle) elsewhere.
+inline void NibbleBias(uint8_t* bias, uint32_t k) {
+    for (int j = 0; j < 16; ++j) bias[j] = uint8_t(k << 4);
+}
 
 // Prepares the rows of the bytes at s marked in bad (one bit per byte) that are neither met
 // before nor kept by the ASCII identity; returns whether a row with a mapped unit was added, so
@@ -34,34 +44,29 @@ inline bool AddNibbleRows(NibbleRows& r, const uint8_t* s, uint32_t bad, const R
         const uint32_t k = s[__builtin_ctz(bad)] >> 4;
         if ((t.asciiSame && k < 8) || (r.seen >> k & 1)) continue;
         r.seen |= 1u << k;
+        uint8_t lo[16], hi[16];
         bool mapped = false, shared = true;
-        const uint32_t first = t.row[k << 4] >> 8;
         for (uint32_t j = 0; j < 16; ++j) {
             const uint32_t u = (k | j) == 0 ? 0 : t.row[k << 4 | j];  // the terminator stays 0
-            r.lo[k][j] = uint8_t(u);
-            r.hi[k][j] = uint8_t(u >> 8);
+            lo[j] = uint8_t(u);
+            hi[j] = uint8_t(u >> 8);
             mapped |= u != 0;
-            shared &= (u >> 8) == first;
+            shared &= hi[j] == hi[0];
         }
         if (!mapped) continue;
-        // A shared high byte other than 0 means no unit of the row is 0: one shuffle by high
-        // nibble then gives the high bytes of every row that has one.
-        r.high[k] = shared ? uint8_t(first) : 0;
-        r.ownHigh[k] = !shared;
-        r.order[r.count++] = uint8_t(k);
+        // A shared high byte other than 0 means no unit of the row is 0, so it cannot hide an
+        // unmapped byte.
+        if (shared) {
+            r.high[k] = hi[0];
+            for (int j = 0; j < 16; ++j) r.lo[r.count][j] = lo[j];
+            NibbleBias(r.bias[r.count++], k);
+        } else {
+            for (int j = 0; j < 16; ++j) r.ownLo[r.ownCount][j] = lo[j], r.ownHi[r.ownCount][j] = hi[j];
+            NibbleBias(r.ownBias[r.ownCount++], k);
+        }
         added = true;
     }
     return added;
 }
-
-// Byte b - 16 * k, saturated up from 0x70: below 0x80 (a shuffle index) only where b's high
-// nibble is k, with b's low nibble; 0x80 and above (a zero from the shuffle) elsewhere.
-alignas(16) inline constexpr uint8_t kNibbleBias[16][16] = {
-#define ORV_ROW(k) {k, k, k, k, k, k, k, k, k, k, k, k, k, k, k, k}
-    ORV_ROW(0x00), ORV_ROW(0x10), ORV_ROW(0x20), ORV_ROW(0x30), ORV_ROW(0x40), ORV_ROW(0x50),
-    ORV_ROW(0x60), ORV_ROW(0x70), ORV_ROW(0x80), ORV_ROW(0x90), ORV_ROW(0xA0), ORV_ROW(0xB0),
-    ORV_ROW(0xC0), ORV_ROW(0xD0), ORV_ROW(0xE0), ORV_ROW(0xF0),
-#undef ORV_ROW
-};
 
 }  // namespace orv
