@@ -328,7 +328,8 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
         const orv::Row0Decoder td{rows.dec, kind != 3};
         for (int round = 0; round < 600; ++round) {
             // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
-            const size_t len = rng() % 100;
+            // Past the kernels' warm-up on the twin half of the time.
+            const size_t len = round % 2 ? rng() % 100 : 250 + rng() % 300;
             std::vector<unichar> units;
             std::vector<uint8_t> bytes;
             const uint32_t spread = round % 3 == 0 ? 0x80 : 0x100;
@@ -395,7 +396,7 @@ TEST(SbcsKernels, ShippedTablesMatchTwin) {
             ++tables;
             const orv::Row0Decoder td{t->fromSRow0, (t->row0Flags & orv::kRow0FromSAscii) != 0};
             for (int round = 0; round < 24; ++round) {
-                const size_t len = round % 4 == 0 ? rng() % 48 : rng() % 300;
+                const size_t len = round % 4 == 0 ? rng() % 300 : 250 + rng() % 700;
                 std::vector<uint8_t> bytes = TextLikeBytes(len, rng);
                 if (round % 6 == 5)
                     for (size_t i = 0; i < len; ++i) bytes[i] = uint8_t(1 + rng() % 255);

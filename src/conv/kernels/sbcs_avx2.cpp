@@ -24,11 +24,12 @@ ORV_TARGET_AVX2 inline __m256i Rows2(const uint8_t* p) {
 // row and tries the block again, the others end the run (at the 16-byte block the twin stops at).
 ORV_KERNEL ORV_TARGET_AVX2 int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar* d, int32_t room,
                                                     const Row0Decoder& t) {
+    int32_t n = Row0DecodeRun_Portable(s, d, room < kNibbleWarmUp ? room : kNibbleWarmUp, t);
+    if (n < kNibbleWarmUp) return n;  // the twin's whole answer: it stopped or the room did
     NibbleRows rows;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i nibble = _mm256_set1_epi8(0x0F), lift = _mm256_set1_epi8(0x70);
     __m256i high = zero;
-    int32_t n = 0;
     while (room - n >= kRow0DecodeBlock) {
         if (room - n < 2 * kRow0DecodeBlock || !WideLoadSafe(s + n, 32)) {
             // One block the twin's way: the room's end or a page's.
@@ -50,9 +51,16 @@ ORV_KERNEL ORV_TARGET_AVX2 int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar*
             hi = _mm256_or_si256(hi, _mm256_shuffle_epi8(Rows2(rows.ownHi[i]), x));
         }
         const uint32_t bad = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(lo, hi), zero)));
-        if (bad && AddNibbleRows(rows, s + n, bad, t)) {
-            high = Rows2(rows.high);
-            continue;
+        if (bad) {
+            // A terminator ends the run in this block: rows met only here are not worth
+            // preparing (short strings would pay for them on every call).
+            const uint32_t ends = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
+            if (ends & 0xFFFF) return n;
+            if (ends) return n + Row0DecodeRun_Portable(s + n, d + n, kRow0DecodeBlock, t);
+            if (AddNibbleRows(rows, s + n, bad, t)) {
+                high = Rows2(rows.high);
+                continue;
+            }
         }
         const __m256i u0 = _mm256_unpacklo_epi8(lo, hi), u1 = _mm256_unpackhi_epi8(lo, hi);
         if (bad & 0xFFFF) return n;

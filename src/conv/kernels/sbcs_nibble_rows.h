@@ -29,6 +29,11 @@ struct NibbleRows {
     }
 };
 
+// The bytes a kernel call leaves to the twin before it prepares rows: preparing the rows a text
+// uses costs about what the shuffles save on some 300 bytes, so short strings (and the stretches
+// between unmapped bytes, where the engine calls again) stay on the twin's table loop.
+constexpr int32_t kNibbleWarmUp = 256;
+
 // Byte b - 16 * k, saturated up from 0x70: below 0x80 (a shuffle index) only where b's high
 // nibble is k, with b's low nibble; 0x80 and above (a zero from the shuffle) elsewhere.
 inline void NibbleBias(uint8_t* bias, uint32_t k) {

@@ -24,11 +24,12 @@ ORV_TARGET_SSSE3 inline __m128i Row(const uint8_t* p) {
 ORV_KERNEL ORV_TARGET_SSSE3 int32_t Row0DecodeRun_Ssse3(const uint8_t* s, unichar* d, int32_t room,
                                                       const Row0Decoder& t) {
     if (!t.asciiSame) return Row0DecodeRun_Portable(s, d, room, t);
+    int32_t n = Row0DecodeRun_Portable(s, d, room < kNibbleWarmUp ? room : kNibbleWarmUp, t);
+    if (n < kNibbleWarmUp) return n;  // the twin's whole answer: it stopped or the room did
     NibbleRows rows;
     const __m128i zero = _mm_setzero_si128();
     const __m128i nibble = _mm_set1_epi8(0x0F), lift = _mm_set1_epi8(0x70);
     __m128i high = zero;
-    int32_t n = 0;
     while (room - n >= kRow0DecodeBlock) {
         if (!WideLoadSafe(s + n, 16)) {
             const int32_t k = Row0DecodeRun_Portable(s + n, d + n, kRow0DecodeBlock, t);
@@ -50,6 +51,8 @@ ORV_KERNEL ORV_TARGET_SSSE3 int32_t Row0DecodeRun_Ssse3(const uint8_t* s, unicha
         }
         const uint32_t bad = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(lo, hi), zero)));
         if (bad) {
+            // A terminator ends the run here: no row is worth preparing for it.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) return n;
             if (AddNibbleRows(rows, s + n, bad, t)) {
                 high = Row(rows.high);
                 continue;
