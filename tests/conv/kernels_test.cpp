@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "conv/engine.h"
 #include "conv/kernels/sbcs_kernels.h"
 #include "conv/kernels/utf8_kernels.h"
 #include "guarded_page.h"
 #include "kernel_variants.h"
+#include "resource/resource.h"
+#include "unitext.h"
 
 namespace {
 
@@ -67,6 +71,8 @@ std::vector<Kernel<Row0DecodeFn>> Row0DecodeKernels() {
     return Runnable<Row0DecodeFn>({
 #if ORV_X86_KERNELS
         {"sse2", &orv::Row0DecodeRun_Sse2},
+        {"ssse3", &orv::Row0DecodeRun_Ssse3},
+        {"avx2", &orv::Row0DecodeRun_Avx2},
 #endif
     });
 }
@@ -292,6 +298,23 @@ Rows MakeRows(int kind, std::mt19937& rng) {
     return r;
 }
 
+// The decoder kernels against the twin on the text at sb (len bytes and its terminator), with
+// every room of Rooms(len).
+testing::AssertionResult DecodeRunsMatch(const std::vector<Kernel<Row0DecodeFn>>& dec, const uint8_t* sb,
+                                         size_t len, const orv::Row0Decoder& td, const std::string& what) {
+    for (int32_t room : Rooms(len)) {
+        std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
+        const int32_t w = orv::Row0DecodeRun_Portable(sb, want.data(), room, td);
+        for (const auto& k : dec) {
+            const int32_t g = k.fn(sb, got.data(), room, td);
+            if (w != g || std::memcmp(want.data(), got.data(), size_t(w) * 2) != 0)
+                return testing::AssertionFailure() << k.name << " " << what << " room " << room << ": took "
+                                                   << g << ", the twin " << w;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST(SbcsKernels, Row0RunsMatchTwin) {
     const auto enc = Row0EncodeKernels();
     const auto dec = Row0DecodeKernels();
@@ -305,7 +328,8 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
         const orv::Row0Decoder td{rows.dec, kind != 3};
         for (int round = 0; round < 600; ++round) {
             // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
-            const size_t len = rng() % 100;
+            // Past the kernels' warm-up on the twin half of the time.
+            const size_t len = round % 2 ? rng() % 100 : 250 + rng() % 300;
             std::vector<unichar> units;
             std::vector<uint8_t> bytes;
             const uint32_t spread = round % 3 == 0 ? 0x80 : 0x100;
@@ -329,18 +353,60 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
                 }
             }
             const auto* sb = static_cast<const uint8_t*>(page.Place(bytes.data(), bytes.size()));
-            for (int32_t room : Rooms(len)) {
-                std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
-                const int32_t w = orv::Row0DecodeRun_Portable(sb, want.data(), room, td);
-                for (const auto& k : dec) {
-                    const int32_t g = k.fn(sb, got.data(), room, td);
-                    ASSERT_EQ(w, g) << k.name << " kind " << kind << " round " << round
-                                    << " room " << room;
-                    ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w) * 2)) << k.name << " kind " << kind;
-                }
-            }
+            ASSERT_TRUE(DecodeRunsMatch(dec, sb, len, td, "kind " + std::to_string(kind) + " round " + std::to_string(round)));
         }
     }
+}
+
+// Bytes as text in one code page uses them: most from a few rows of sixteen (a script's letters,
+// the space's row), now and then any byte, rarely a terminator.
+std::vector<uint8_t> TextLikeBytes(size_t len, std::mt19937& rng) {
+    uint8_t rows[9];
+    const int nrows = 1 + int(rng() % 9);
+    for (int i = 0; i < nrows; ++i) rows[i] = uint8_t(rng() % 16);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < len; ++i) {
+        uint32_t b = rng() % 64 == 0 ? rng() % 256 : uint32_t(rows[rng() % nrows]) << 4 | (rng() % 16);
+        if (b == 0 || rng() % 509 == 0) b = rng() % 3 == 0 ? 0 : 1 + rng() % 255;
+        bytes.push_back(uint8_t(b));
+    }
+    bytes.push_back(0);
+    return bytes;
+}
+
+// Every shipped table that the table-driven single-byte decoder reads, its row 0 through each
+// kernel and the twin: text-like and random bytes ending at an unreadable page, every room near
+// the end.
+TEST(SbcsKernels, ShippedTablesMatchTwin) {
+    const auto dec = Row0DecodeKernels();
+    if (dec.empty()) GTEST_SKIP() << "no single-byte kernel on this processor";
+    orvtest::ScopedEnv env("ORVTEST", ORV_DATA_DIR "/");
+    orvtest::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    std::mt19937 rng(11);
+    int tables = 0;
+    for (const auto& file : std::filesystem::directory_iterator(ORV_DATA_DIR "/charsets/unicode")) {
+        if (file.path().extension() != ".uct") continue;
+        const std::u16string name = orvtest::Widen(file.path().stem().string());
+        I18nRequest req = {1, 0, 0};
+        UniconvHandle* h = nullptr;
+        if (uniconv_HandleGetU(-2, &req, nullptr, orvtest::U(name), &h) != ORV_OK) continue;
+        const auto* t = static_cast<const orv::ConvTable*>(static_cast<const orv::CacheEntry*>(h->tableEntry)->object);
+        if (h->fromS == &orv::Engine_SbcsFromS && t->fromSRow0) {
+            ++tables;
+            const orv::Row0Decoder td{t->fromSRow0, (t->row0Flags & orv::kRow0FromSAscii) != 0};
+            for (int round = 0; round < 24; ++round) {
+                const size_t len = round % 4 == 0 ? rng() % 300 : 250 + rng() % 700;
+                std::vector<uint8_t> bytes = TextLikeBytes(len, rng);
+                if (round % 6 == 5)
+                    for (size_t i = 0; i < len; ++i) bytes[i] = uint8_t(1 + rng() % 255);
+                const auto* sb = static_cast<const uint8_t*>(page.Place(bytes.data(), bytes.size()));
+                ASSERT_TRUE(DecodeRunsMatch(dec, sb, len, td, file.path().stem().string() + " round " + std::to_string(round)));
+            }
+        }
+        uniconv_HandleFree(h);
+    }
+    EXPECT_GT(tables, 20);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ Row0EncodeFn Row0EncodeRun() {
 Row0DecodeFn Row0DecodeRun() {
     static const Row0DecodeFn fn = [] {
 #if ORV_X86_KERNELS
+        if (CpuHas(kCpuAvx2)) return &Row0DecodeRun_Avx2;
+        if (CpuHas(kCpuSsse3)) return &Row0DecodeRun_Ssse3;
         if (CpuHas(kCpuSse2)) return &Row0DecodeRun_Sse2;
 #endif
         return &Row0DecodeRun_Portable;

@@ -34,6 +34,10 @@ int32_t Row0DecodeRun_Portable(const uint8_t* s, unichar* d, int32_t room, const
 #if ORV_X86_KERNELS
 int32_t Row0EncodeRun_Sse2(const unichar* s, uint8_t* d, int32_t room, const Row0Encoder& t);
 int32_t Row0DecodeRun_Sse2(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
+// The table rows the text uses looked up sixteen (SSSE3: rows that keep ASCII) or 32 (AVX2: any
+// row) bytes at a time.
+int32_t Row0DecodeRun_Ssse3(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
+int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
 #endif
 
 }  // namespace orv
