@@ -232,63 +232,58 @@ Enc Encoder::RunHere() {
     return Enc::Done;
 }
 
-// Whole-source tests as a minimum and a maximum, without an early exit, so that compilers can
-// take many units a step.
-inline bool HasWindowRange(const unichar* src, int32_t len) {
+// The raw form written in one pass that also takes the whole-source tests as a minimum and a
+// maximum, without an early exit, so that compilers can take many units a step. Returns whether
+// the source holds a unit of U+E000..U+EFFF and sets *nonChar when it holds a noncharacter.
+inline bool WriteRaw(uint8_t* dst, const unichar* src, int32_t len, bool* nonChar) {
     unichar least = 0xFFFF;  // (u ^ 0xE000) & 0xF000 is 0 exactly in U+E000..U+EFFF
-    for (int32_t i = 0; i < len; ++i) {
-        const unichar x = unichar((src[i] ^ 0xE000) & 0xF000);
-        least = x < least ? x : least;
-    }
-    return least == 0;
-}
-inline bool HasNonChar(const unichar* src, int32_t len) {
     unichar most = 0;
-    for (int32_t i = 0; i < len; ++i) most = src[i] > most ? src[i] : most;
-    return IsNonChar(most);
+    dst[0] = kUnicode;
+    for (int32_t i = 0; i < len; ++i) {
+        const unichar u = src[i];
+        const unichar x = unichar((u ^ 0xE000) & 0xF000);
+        least = x < least ? x : least;
+        most = u > most ? u : most;
+        dst[1 + 2 * i] = uint8_t(u >> 8);
+        dst[2 + 2 * i] = uint8_t(u);
+    }
+    *nonChar = IsNonChar(most);
+    return least == 0;
 }
 
 // The raw form cannot carry U+E000..U+EFFF: a reader takes such pairs for window definitions.
 // A source holding one therefore never gets the raw form; it is encoded normally with the whole
 // buffer as budget, so every result expands back to the source. (Only an incomplete attempt
-// asks: a complete one within the smaller budget is the same bytes.)
+// asks: a complete one within the smaller budget is the same bytes, and an attempt that had the
+// whole buffer already has no other way out.) The raw form is written while the source is
+// tested; a source that may not have it is then encoded again over those bytes.
 int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcLen,
                  const unichar** errPos) {
     if (srcLen < 0) srcLen = 0;
     const int64_t rawSize = 2 * int64_t(srcLen) + 1;
     const int64_t cap = int64_t(dstSize) - 1;
-    bool rawAllowed = rawSize < cap;
-    Encoder e{dst, int32_t(rawSize < cap ? rawSize : cap), src, srcLen};
+    const bool rawAllowed = rawSize < cap;
+    Encoder e{dst, int32_t(rawAllowed ? rawSize : cap), src, srcLen};
     Enc r = e.Run();
-    if (r == Enc::Incomplete && HasWindowRange(src, srcLen)) {
-        if (e.limit < cap) {
-            e = Encoder{dst, int32_t(cap), src, srcLen};
-            r = e.Run();
+    if (r == Enc::Incomplete && rawAllowed) {
+        bool nonChar = false;
+        if (!WriteRaw(dst, src, srcLen, &nonChar)) {
+            if (!nonChar) return int32_t(rawSize);
+            int32_t i = 0;
+            while (!IsNonChar(src[i])) ++i;
+            if (errPos) *errPos = src + i;
+            return -2;
         }
-        rawAllowed = false;
+        e = Encoder{dst, int32_t(cap), src, srcLen};
+        r = e.Run();
     }
     if (r == Enc::NonChar) {
         if (errPos) *errPos = src + e.pos;
         return -2;
     }
     if (r == Enc::Done) return e.n;
-    if (!rawAllowed) {
-        if (errPos) *errPos = src + e.pos;
-        return -1;
-    }
-    // The raw form: the tag, then every unit as a pair.
-    if (HasNonChar(src, srcLen)) {
-        int32_t i = 0;
-        while (!IsNonChar(src[i])) ++i;
-        if (errPos) *errPos = src + i;
-        return -2;
-    }
-    dst[0] = kUnicode;
-    for (int32_t i = 0; i < srcLen; ++i) {
-        dst[1 + 2 * i] = uint8_t(src[i] >> 8);
-        dst[2 + 2 * i] = uint8_t(src[i]);
-    }
-    return int32_t(rawSize);
+    if (errPos) *errPos = src + e.pos;
+    return -1;
 }
 
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
