@@ -314,6 +314,42 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 if (p == end) goto done;
             }
             const uint32_t b = *p;
+            // What stops the stretch above is mostly a quote (a unit of a script without a
+            // window between window bytes), so that comes first.
+            if (b == kQuote) {
+                if (!kTerminated && end - p < 3) {
+                    if (end - p == 1) {  // a lone trailing tag is ignored
+                        ++p;
+                        goto done;
+                    }
+                    status = kDecCut;
+                    goto fail;
+                }
+                const uint32_t hi = p[1];
+                const uint32_t lo = p[2];
+                if (kTerminated && hi == 0 && lo == 0) {  // the terminator inside a quote
+                    status = kDecBadByte;
+                    goto fail;
+                }
+                if ((hi & 0xF0) == 0xE0) {
+                    w = DefinedWindow(hi, lo);
+                    p += 3;
+                    continue;
+                }
+                const uint32_t u = (hi << 8) | lo;
+                if (IsNonChar(u)) {
+                    ++p;
+                    status = kDecBadUnit;
+                    goto fail;
+                }
+                if (o == room) {
+                    status = kDecFull;
+                    goto fail;
+                }
+                dst[o++] = unichar(u);
+                p += 3;
+                continue;
+            }
             if (b >= 0x80) {
                 const uint32_t u = (w + (b - 0x80)) & 0xFFFF;
                 if (IsNonChar(u)) {
@@ -343,41 +379,8 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 if (!kTerminated && p == end) goto done;  // a lone trailing tag is ignored
                 break;
             }
-            if (b != kQuote) {
-                status = kDecBadByte;
-                goto fail;
-            }
-            if (!kTerminated && end - p < 3) {
-                if (end - p == 1) {  // a lone trailing tag is ignored
-                    ++p;
-                    goto done;
-                }
-                status = kDecCut;
-                goto fail;
-            }
-            const uint32_t hi = p[1];
-            const uint32_t lo = p[2];
-            if (kTerminated && hi == 0 && lo == 0) {  // the terminator inside a quote
-                status = kDecBadByte;
-                goto fail;
-            }
-            if ((hi & 0xF0) == 0xE0) {
-                w = DefinedWindow(hi, lo);
-                p += 3;
-                continue;
-            }
-            const uint32_t u = (hi << 8) | lo;
-            if (IsNonChar(u)) {
-                ++p;
-                status = kDecBadUnit;
-                goto fail;
-            }
-            if (o == room) {
-                status = kDecFull;
-                goto fail;
-            }
-            dst[o++] = unichar(u);
-            p += 3;
+            status = kDecBadByte;
+            goto fail;
         }
         // Unicode mode.
         for (;;) {
