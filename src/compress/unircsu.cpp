@@ -304,14 +304,18 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
         for (;;) {
             if (!kTerminated) {
                 // Direct and window bytes of the counted form as a stretch, within the output's
-                // room; what stops it takes the steps below.
-                const int32_t left = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
-                const int32_t first = left < kShortStretch ? left : kShortStretch;
-                int32_t k = orv::rcsu::DecodeBytesPortable(p, first, w, dst + o);
-                if (k == first && left > first) k += kernels.decodeBytes(p + first, left - first, w, dst + o + first);
-                p += k;
-                o += k;
+                // room; what stops it takes the steps below. Quotes come in rows (a word of a
+                // script without a window), so one after a quote goes straight to its step.
                 if (p == end) goto done;
+                if (*p != kQuote) {
+                    const int32_t left = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
+                    const int32_t first = left < kShortStretch ? left : kShortStretch;
+                    int32_t k = orv::rcsu::DecodeBytesPortable(p, first, w, dst + o);
+                    if (k == first && left > first) k += kernels.decodeBytes(p + first, left - first, w, dst + o + first);
+                    p += k;
+                    o += k;
+                    if (p == end) goto done;
+                }
             }
             const uint32_t b = *p;
             // What stops the stretch above is mostly a quote (a unit of a script without a
