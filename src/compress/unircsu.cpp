@@ -32,6 +32,9 @@ enum class Enc { Done, Incomplete, NonChar };
 
 // Stretches up to this long go unit by unit: a call costs more than it saves there.
 constexpr int32_t kShortStretch = 8;
+// Unicode-mode pairs mostly stop at once (a way out) or run long (a script without a window),
+// so only the first two go one by one before the kernel.
+constexpr int32_t kShortPairs = 2;
 
 // The stretch kernels of the encoder and the expander, chosen once.
 struct Kernels {
@@ -179,55 +182,59 @@ Enc Encoder::RunHere() {
             continue;  // c now lies in the window
         }
 
-        // Unicode mode. First the units that surely go out as plain pairs (none of the ways out
-        // below applies), within the budget and with a successor to look at.
-        {
-            const int32_t pairs = (limit - n) / 2;
-            const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
-            const int32_t first = count < kShortStretch ? count : kShortStretch;
-            int32_t done = orv::rcsu::PairsPortable(src + pos, first, w, out + n);
-            if (done == first && count > first) done += kernels.pairs(src + pos + first, count - first, w, out + n + 2 * first);
-            n += 2 * done;
-            pos += done;
-        }
-        const uint32_t u = src[pos];
-        if (IsNonChar(u)) return Enc::NonChar;
-        if (!Room(2)) return Enc::Incomplete;
-        if (pos + 1 < len) {
-            const uint32_t v = src[pos + 1];
-            // Back to single-byte mode at u: in the same window when u and v both go out as
-            // single bytes there, else in u's window when v shares its block.
-            if ((u < 0x7F || InWindow(u, w)) && (v < 0x7F || InWindow(v, w))) {
-                PutWindowPair(w);
-                unicodeMode = false;
-                continue;
+        // Unicode mode, a loop of its own so that a unit after a pair goes straight back to the
+        // pairs. First the units that surely go out as plain pairs (none of the ways out below
+        // applies), within the budget and with a successor to look at.
+        for (;;) {
+            {
+                const int32_t pairs = (limit - n) / 2;
+                const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
+                const int32_t first = count < kShortPairs ? count : kShortPairs;
+                int32_t done = orv::rcsu::PairsPortable(src + pos, first, w, out + n);
+                if (done == first && count > first) done += kernels.pairs(src + pos + first, count - first, w, out + n + 2 * first);
+                n += 2 * done;
+                pos += done;
             }
-            if (((u ^ v) & 0xFF80) == 0) {
-                // u goes out through the new window, even where it would be a direct byte.
-                w = WindowFor(u);
-                PutWindowPair(w);
-                unicodeMode = false;
-                if (!Room(1)) return Enc::Incomplete;
-                Put(0x80 + (u - w));
+            const uint32_t u = src[pos];
+            if (IsNonChar(u)) return Enc::NonChar;
+            if (!Room(2)) return Enc::Incomplete;
+            if (pos + 1 < len) {
+                const uint32_t v = src[pos + 1];
+                // Back to single-byte mode at u: in the same window when u and v both go out as
+                // single bytes there, else in u's window when v shares its block.
+                if ((u < 0x7F || InWindow(u, w)) && (v < 0x7F || InWindow(v, w))) {
+                    PutWindowPair(w);
+                    unicodeMode = false;
+                    break;
+                }
+                if (((u ^ v) & 0xFF80) == 0) {
+                    // u goes out through the new window, even where it would be a direct byte.
+                    w = WindowFor(u);
+                    PutWindowPair(w);
+                    unicodeMode = false;
+                    if (!Room(1)) return Enc::Incomplete;
+                    Put(0x80 + (u - w));
+                    q = 0;
+                    ++pos;
+                    break;
+                }
+            }
+            if (IsWindowRange(u)) {
+                // The window's definition leaves Unicode mode; q back at 0 as in single-byte mode.
+                if (!Room(3)) return Enc::Incomplete;
+                const uint32_t b = u & 0xFFF0;
+                PutWindowPair(b);
+                Put(0x80 + (u & 0x0F));
+                w = b;
                 q = 0;
+                unicodeMode = false;
                 ++pos;
-                continue;
+                break;
             }
-        }
-        if (IsWindowRange(u)) {
-            // The window's definition leaves Unicode mode; q back at 0 as in single-byte mode.
-            if (!Room(3)) return Enc::Incomplete;
-            const uint32_t b = u & 0xFFF0;
-            PutWindowPair(b);
-            Put(0x80 + (u & 0x0F));
-            w = b;
-            q = 0;
-            unicodeMode = false;
+            PutPair(u);
             ++pos;
-            continue;
+            if (pos == len) return Enc::Done;
         }
-        PutPair(u);
-        ++pos;
     }
     return Enc::Done;
 }
