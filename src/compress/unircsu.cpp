@@ -32,6 +32,9 @@ enum class Enc { Done, Incomplete, NonChar };
 
 // Stretches up to this long go unit by unit: a call costs more than it saves there.
 constexpr int32_t kShortStretch = 8;
+// Unicode-mode pairs mostly stop at once (a way out) or run long (a script without a window),
+// so only the first two go one by one before the kernel.
+constexpr int32_t kShortPairs = 2;
 
 // The stretch kernels of the encoder and the expander, chosen once.
 struct Kernels {
@@ -179,116 +182,115 @@ Enc Encoder::RunHere() {
             continue;  // c now lies in the window
         }
 
-        // Unicode mode. First the units that surely go out as plain pairs (none of the ways out
-        // below applies), within the budget and with a successor to look at.
-        {
-            const int32_t pairs = (limit - n) / 2;
-            const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
-            const int32_t first = count < kShortStretch ? count : kShortStretch;
-            int32_t done = orv::rcsu::PairsPortable(src + pos, first, w, out + n);
-            if (done == first && count > first) done += kernels.pairs(src + pos + first, count - first, w, out + n + 2 * first);
-            n += 2 * done;
-            pos += done;
-        }
-        const uint32_t u = src[pos];
-        if (IsNonChar(u)) return Enc::NonChar;
-        if (!Room(2)) return Enc::Incomplete;
-        if (pos + 1 < len) {
-            const uint32_t v = src[pos + 1];
-            // Back to single-byte mode at u: in the same window when u and v both go out as
-            // single bytes there, else in u's window when v shares its block.
-            if ((u < 0x7F || InWindow(u, w)) && (v < 0x7F || InWindow(v, w))) {
-                PutWindowPair(w);
-                unicodeMode = false;
-                continue;
+        // Unicode mode, a loop of its own so that a unit after a pair goes straight back to the
+        // pairs. First the units that surely go out as plain pairs (none of the ways out below
+        // applies), within the budget and with a successor to look at.
+        for (;;) {
+            {
+                const int32_t pairs = (limit - n) / 2;
+                const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
+                const int32_t first = count < kShortPairs ? count : kShortPairs;
+                int32_t done = orv::rcsu::PairsPortable(src + pos, first, w, out + n);
+                if (done == first && count > first) done += kernels.pairs(src + pos + first, count - first, w, out + n + 2 * first);
+                n += 2 * done;
+                pos += done;
             }
-            if (((u ^ v) & 0xFF80) == 0) {
-                // u goes out through the new window, even where it would be a direct byte.
-                w = WindowFor(u);
-                PutWindowPair(w);
-                unicodeMode = false;
-                if (!Room(1)) return Enc::Incomplete;
-                Put(0x80 + (u - w));
+            const uint32_t u = src[pos];
+            if (IsNonChar(u)) return Enc::NonChar;
+            if (!Room(2)) return Enc::Incomplete;
+            if (pos + 1 < len) {
+                const uint32_t v = src[pos + 1];
+                // Back to single-byte mode at u: in the same window when u and v both go out as
+                // single bytes there, else in u's window when v shares its block.
+                if ((u < 0x7F || InWindow(u, w)) && (v < 0x7F || InWindow(v, w))) {
+                    PutWindowPair(w);
+                    unicodeMode = false;
+                    break;
+                }
+                if (((u ^ v) & 0xFF80) == 0) {
+                    // u goes out through the new window, even where it would be a direct byte.
+                    w = WindowFor(u);
+                    PutWindowPair(w);
+                    unicodeMode = false;
+                    if (!Room(1)) return Enc::Incomplete;
+                    Put(0x80 + (u - w));
+                    q = 0;
+                    ++pos;
+                    break;
+                }
+            }
+            if (IsWindowRange(u)) {
+                // The window's definition leaves Unicode mode; q back at 0 as in single-byte mode.
+                if (!Room(3)) return Enc::Incomplete;
+                const uint32_t b = u & 0xFFF0;
+                PutWindowPair(b);
+                Put(0x80 + (u & 0x0F));
+                w = b;
                 q = 0;
+                unicodeMode = false;
                 ++pos;
-                continue;
+                break;
             }
-        }
-        if (IsWindowRange(u)) {
-            // The window's definition leaves Unicode mode; q back at 0 as in single-byte mode.
-            if (!Room(3)) return Enc::Incomplete;
-            const uint32_t b = u & 0xFFF0;
-            PutWindowPair(b);
-            Put(0x80 + (u & 0x0F));
-            w = b;
-            q = 0;
-            unicodeMode = false;
+            PutPair(u);
             ++pos;
-            continue;
+            if (pos == len) return Enc::Done;
         }
-        PutPair(u);
-        ++pos;
     }
     return Enc::Done;
 }
 
-// Whole-source tests as a minimum and a maximum, without an early exit, so that compilers can
-// take many units a step.
-inline bool HasWindowRange(const unichar* src, int32_t len) {
+// The raw form written in one pass that also takes the whole-source tests as a minimum and a
+// maximum, without an early exit, so that compilers can take many units a step. Returns whether
+// the source holds a unit of U+E000..U+EFFF and sets *nonChar when it holds a noncharacter.
+inline bool WriteRaw(uint8_t* dst, const unichar* src, int32_t len, bool* nonChar) {
     unichar least = 0xFFFF;  // (u ^ 0xE000) & 0xF000 is 0 exactly in U+E000..U+EFFF
-    for (int32_t i = 0; i < len; ++i) {
-        const unichar x = unichar((src[i] ^ 0xE000) & 0xF000);
-        least = x < least ? x : least;
-    }
-    return least == 0;
-}
-inline bool HasNonChar(const unichar* src, int32_t len) {
     unichar most = 0;
-    for (int32_t i = 0; i < len; ++i) most = src[i] > most ? src[i] : most;
-    return IsNonChar(most);
+    dst[0] = kUnicode;
+    for (int32_t i = 0; i < len; ++i) {
+        const unichar u = src[i];
+        const unichar x = unichar((u ^ 0xE000) & 0xF000);
+        least = x < least ? x : least;
+        most = u > most ? u : most;
+        dst[1 + 2 * i] = uint8_t(u >> 8);
+        dst[2 + 2 * i] = uint8_t(u);
+    }
+    *nonChar = IsNonChar(most);
+    return least == 0;
 }
 
 // The raw form cannot carry U+E000..U+EFFF: a reader takes such pairs for window definitions.
 // A source holding one therefore never gets the raw form; it is encoded normally with the whole
 // buffer as budget, so every result expands back to the source. (Only an incomplete attempt
-// asks: a complete one within the smaller budget is the same bytes.)
+// asks: a complete one within the smaller budget is the same bytes, and an attempt that had the
+// whole buffer already has no other way out.) The raw form is written while the source is
+// tested; a source that may not have it is then encoded again over those bytes.
 int32_t Compress(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t srcLen,
                  const unichar** errPos) {
     if (srcLen < 0) srcLen = 0;
     const int64_t rawSize = 2 * int64_t(srcLen) + 1;
     const int64_t cap = int64_t(dstSize) - 1;
-    bool rawAllowed = rawSize < cap;
-    Encoder e{dst, int32_t(rawSize < cap ? rawSize : cap), src, srcLen};
+    const bool rawAllowed = rawSize < cap;
+    Encoder e{dst, int32_t(rawAllowed ? rawSize : cap), src, srcLen};
     Enc r = e.Run();
-    if (r == Enc::Incomplete && HasWindowRange(src, srcLen)) {
-        if (e.limit < cap) {
-            e = Encoder{dst, int32_t(cap), src, srcLen};
-            r = e.Run();
+    if (r == Enc::Incomplete && rawAllowed) {
+        bool nonChar = false;
+        if (!WriteRaw(dst, src, srcLen, &nonChar)) {
+            if (!nonChar) return int32_t(rawSize);
+            int32_t i = 0;
+            while (!IsNonChar(src[i])) ++i;
+            if (errPos) *errPos = src + i;
+            return -2;
         }
-        rawAllowed = false;
+        e = Encoder{dst, int32_t(cap), src, srcLen};
+        r = e.Run();
     }
     if (r == Enc::NonChar) {
         if (errPos) *errPos = src + e.pos;
         return -2;
     }
     if (r == Enc::Done) return e.n;
-    if (!rawAllowed) {
-        if (errPos) *errPos = src + e.pos;
-        return -1;
-    }
-    // The raw form: the tag, then every unit as a pair.
-    if (HasNonChar(src, srcLen)) {
-        int32_t i = 0;
-        while (!IsNonChar(src[i])) ++i;
-        if (errPos) *errPos = src + i;
-        return -2;
-    }
-    dst[0] = kUnicode;
-    for (int32_t i = 0; i < srcLen; ++i) {
-        dst[1 + 2 * i] = uint8_t(src[i] >> 8);
-        dst[2 + 2 * i] = uint8_t(src[i]);
-    }
-    return int32_t(rawSize);
+    if (errPos) *errPos = src + e.pos;
+    return -1;
 }
 
 enum DecodeStatus : int32_t { kDecOk = 0, kDecFull = -1, kDecBadUnit = -2, kDecCut = -3, kDecBadByte = -4 };
@@ -309,16 +311,56 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
         for (;;) {
             if (!kTerminated) {
                 // Direct and window bytes of the counted form as a stretch, within the output's
-                // room; what stops it takes the steps below.
-                const int32_t left = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
-                const int32_t first = left < kShortStretch ? left : kShortStretch;
-                int32_t k = orv::rcsu::DecodeBytesPortable(p, first, w, dst + o);
-                if (k == first && left > first) k += kernels.decodeBytes(p + first, left - first, w, dst + o + first);
-                p += k;
-                o += k;
+                // room; what stops it takes the steps below. Quotes come in rows (a word of a
+                // script without a window), so one after a quote goes straight to its step.
                 if (p == end) goto done;
+                if (*p != kQuote) {
+                    const int32_t left = int32_t(end - p) < room - o ? int32_t(end - p) : room - o;
+                    const int32_t first = left < kShortStretch ? left : kShortStretch;
+                    int32_t k = orv::rcsu::DecodeBytesPortable(p, first, w, dst + o);
+                    if (k == first && left > first) k += kernels.decodeBytes(p + first, left - first, w, dst + o + first);
+                    p += k;
+                    o += k;
+                    if (p == end) goto done;
+                }
             }
             const uint32_t b = *p;
+            // What stops the stretch above is mostly a quote (a unit of a script without a
+            // window between window bytes), so that comes first.
+            if (b == kQuote) {
+                if (!kTerminated && end - p < 3) {
+                    if (end - p == 1) {  // a lone trailing tag is ignored
+                        ++p;
+                        goto done;
+                    }
+                    status = kDecCut;
+                    goto fail;
+                }
+                const uint32_t hi = p[1];
+                const uint32_t lo = p[2];
+                if (kTerminated && hi == 0 && lo == 0) {  // the terminator inside a quote
+                    status = kDecBadByte;
+                    goto fail;
+                }
+                if ((hi & 0xF0) == 0xE0) {
+                    w = DefinedWindow(hi, lo);
+                    p += 3;
+                    continue;
+                }
+                const uint32_t u = (hi << 8) | lo;
+                if (IsNonChar(u)) {
+                    ++p;
+                    status = kDecBadUnit;
+                    goto fail;
+                }
+                if (o == room) {
+                    status = kDecFull;
+                    goto fail;
+                }
+                dst[o++] = unichar(u);
+                p += 3;
+                continue;
+            }
             if (b >= 0x80) {
                 const uint32_t u = (w + (b - 0x80)) & 0xFFFF;
                 if (IsNonChar(u)) {
@@ -348,41 +390,8 @@ int32_t Decode(unichar* dst, int32_t room, const uint8_t* src, const uint8_t* en
                 if (!kTerminated && p == end) goto done;  // a lone trailing tag is ignored
                 break;
             }
-            if (b != kQuote) {
-                status = kDecBadByte;
-                goto fail;
-            }
-            if (!kTerminated && end - p < 3) {
-                if (end - p == 1) {  // a lone trailing tag is ignored
-                    ++p;
-                    goto done;
-                }
-                status = kDecCut;
-                goto fail;
-            }
-            const uint32_t hi = p[1];
-            const uint32_t lo = p[2];
-            if (kTerminated && hi == 0 && lo == 0) {  // the terminator inside a quote
-                status = kDecBadByte;
-                goto fail;
-            }
-            if ((hi & 0xF0) == 0xE0) {
-                w = DefinedWindow(hi, lo);
-                p += 3;
-                continue;
-            }
-            const uint32_t u = (hi << 8) | lo;
-            if (IsNonChar(u)) {
-                ++p;
-                status = kDecBadUnit;
-                goto fail;
-            }
-            if (o == room) {
-                status = kDecFull;
-                goto fail;
-            }
-            dst[o++] = unichar(u);
-            p += 3;
+            status = kDecBadByte;
+            goto fail;
         }
         // Unicode mode.
         for (;;) {

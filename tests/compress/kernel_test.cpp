@@ -220,7 +220,7 @@ TEST(CompressKernels, RcsuDecodePairsAsPortable) {
 }
 
 TEST(CompressKernels, CompactSpanAsPortable) {
-    const auto make = [](compresstest::Rng& rng, uint32_t) { return GroupText(rng, 1 + rng.Below(80)); };
+    const auto make = [](compresstest::Rng& rng, uint32_t) { return GroupText(rng, 1 + rng.Below(160)); };  // several of the kernel's windows
     OverPlacedTexts(13, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
         for (uint32_t count = 0; count <= uint32_t(size); ++count) {
             Units ref(count + 1, 0x5555), got(count + 1, 0x5555);

@@ -1,6 +1,6 @@
 // The compact compressor's scans (SSE2): the end of the source by aligned
 // loads, which may read past the terminator but never past its page, the groups of text with
-// short runs and the units of long runs sixteen units a step.
+// short runs thirty-two units a step, and the units of long runs sixteen a step.
 #include "compress/kernels/cmprs_compress.h"
 
 #if ORV_X86_KERNELS
@@ -27,38 +27,43 @@ uint32_t SpanSse2(const unichar* s, uint32_t count, unichar* o, uint32_t* writte
     const __m128i high = _mm_set1_epi16(int16_t(0xFF00)), lm = _mm_set1_epi16(0xFF);
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     uint32_t i = 0, j = 0;
-    // A window of sixteen units a step: the masks of units i..i+16 (the seventeenth tells whether
-    // the sixteenth's group ends), then every group that ends inside the window from the masks
-    // alone, so that one group's end does not wait on loads. Loads and stores reach at most
-    // sixteen units past a group start inside the window, and output never runs ahead of input
-    // (j <= i): with 32 units in hand every access stays before s[count] and o[count].
-    while (i + 32 <= count) {
-        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 9));
-        const __m128i d0 = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a0, b0), high), _mm_setzero_si128());
-        const __m128i d1 = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a1, b1), high), _mm_setzero_si128());
+    // A window of thirty-two units a step: the masks of units i..i+32 (the thirty-third tells
+    // whether the thirty-second's group ends), then every group that ends inside the window from
+    // the masks alone, so that one group's end does not wait on loads; a wide window leaves few
+    // groups cut at its end to be looked at again. Loads and stores reach at most thirty-two
+    // units past a group start inside the window, and output never runs ahead of input
+    // (j <= i + t): with 48 units in hand every access stays before s[count] and o[count].
+    while (i + 48 <= count) {
+        uint64_t same = 0;
+        for (uint32_t h = 0; h < 32; h += 16) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + h));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + h + 8));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + h + 1));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + h + 9));
+            const __m128i d0 = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a0, b0), high), _mm_setzero_si128());
+            const __m128i d1 = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(a1, b1), high), _mm_setzero_si128());
+            same |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)))) << h;
+        }
         // Bit k of same: units k and k + 1 share their high byte; of six: so do units k..k+5.
         // From a group's start the lowest bit of six at or after it starts a group of six or
         // more (the groups before are shorter).
-        const uint32_t same = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)));
-        const uint32_t six = same & (same >> 1) & (same >> 2) & (same >> 3) & (same >> 4);
-        const uint32_t ends = ~same & 0xFFFF;
+        const uint64_t six = same & (same >> 1) & (same >> 2) & (same >> 3) & (same >> 4);
+        const uint64_t ends = ~same & 0xFFFFFFFFu;
         uint32_t t = 0;  // the next group's start in the window
         for (;;) {
-            const uint32_t runs = six & (~0u << t), stops = ends & (~0u << t);
+            const uint64_t runs = six & (~0ull << t), stops = ends & (~0ull << t);
             // Literals: up to the run, or through the last group that ends in the window.
-            const uint32_t lit = runs ? uint32_t(__builtin_ctz(runs)) : stops ? 32 - uint32_t(__builtin_clz(stops)) : t;
-            if (lit > t) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + t)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j + 8),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + t + 8)));
-                j += lit - t;
-                t = lit;
+            const uint32_t lit = runs ? uint32_t(__builtin_ctzll(runs)) : stops ? 64 - uint32_t(__builtin_clzll(stops)) : t;
+            for (uint32_t c = t; c < lit; c += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j + (c - t)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + c)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j + (c - t) + 8),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + c + 8)));
             }
+            j += lit - t;
+            t = lit;
             if (runs == 0 || (ends >> t) == 0) break;  // the window's end, or a run that goes past it
-            const uint32_t g = uint32_t(__builtin_ctz(ends >> t)) + 1;
+            const uint32_t g = uint32_t(__builtin_ctzll(ends >> t)) + 1;
+            if (g > 16) break;  // a long run, packed by the caller
             // The low bytes of the run's units, two to a unit, those past it (and an odd run's
             // last second byte) 0.
             const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + t));
