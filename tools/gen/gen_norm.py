@@ -266,6 +266,14 @@ def hexrows(values, fmt, per_line=16, indent="    "):
     return "\n".join(lines)
 
 
+def emit_page_index(out, storage, name, page_type, page_of, pages):
+    """First stage of a two-stage table: the page of each high byte and the pages {first, last,
+    offset}; storage is "" or "static "."""
+    out.append("%sconst uint8_t %sPageOf[256] = {\n%s\n};" % (storage, name, hexrows(page_of, "%d", 32)))
+    out.append("%sconst %s %sPages[%d] = {\n%s\n};" % (
+        storage, page_type, name, len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+
+
 def emit_ccc(out, data):
     page_of = [0] * 256
     pages, values = [], []
@@ -288,9 +296,7 @@ def emit_ccc(out, data):
     check(len(supp) == 1 and supp[0][0] == 0xD834 - 0xD800, "supplementary classes outside U+D834")
     out.append("// Canonical combining classes: page of a high byte (0 none, else 1 + index), pages")
     out.append("// {first, last, offset} and one class per low byte first..last.")
-    out.append("const uint8_t kNormCccPageOf[256] = {\n%s\n};" % hexrows(page_of, "%d", 32))
-    out.append("const NormBytePage kNormCccPages[%d] = {\n%s\n};" % (
-        len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+    emit_page_index(out, "", "kNormCcc", "NormBytePage", page_of, pages)
     out.append("const uint8_t kNormCccValues[%d] = {\n%s\n};" % (len(values), hexrows(values, "%d", 24)))
     out.append("const NormSuppPage kNormCccSupp[%d] = {\n%s\n};" % (
         len(supp), "\n".join("    {0x%03X, 0x%03X, 0x%03X, %d}," % p for p in supp)))
@@ -337,9 +343,7 @@ def emit_decomp(out, name, table, ccc):
     check(len(offsets) < 0x10000, name + " index too large")
     out.append("// %s decompositions of %d characters: 0-ended strings in the pool (offset 0: none)." % (
         name, len(table)))
-    out.append("static const uint8_t k%sPageOf[256] = {\n%s\n};" % (name, hexrows(page_of, "%d", 32)))
-    out.append("static const NormBytePage k%sPages[%d] = {\n%s\n};" % (
-        name, len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+    emit_page_index(out, "static ", "k" + name, "NormBytePage", page_of, pages)
     out.append("static const NormSuppPage k%sSupp[%d] = {\n%s\n};" % (
         name, len(supp), "\n".join("    {0x%03X, 0x%03X, 0x%03X, %d}," % p for p in supp)))
     out.append("static const uint16_t k%sOffsets[%d] = {\n%s\n};" % (name, len(offsets), hexrows(offsets, "%d", 20)))
@@ -375,9 +379,7 @@ def emit_pairs(out, pairs):
     out.append("// %d composition pairs: page of the first character's high byte, pages {first, last," % len(pairs))
     out.append("// offset} giving a row (0 none, else 1 + index) per low byte; a row is the range of")
     out.append("// second characters and the offset of one composite (0 none) per second character.")
-    out.append("const uint8_t kNormPairPageOf[256] = {\n%s\n};" % hexrows(page_of, "%d", 32))
-    out.append("const NormPairPage kNormPairPages[%d] = {\n%s\n};" % (
-        len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+    emit_page_index(out, "", "kNormPair", "NormPairPage", page_of, pages)
     out.append("const uint16_t kNormPairRowOf[%d] = {\n%s\n};" % (len(rowidx), hexrows(rowidx, "%d", 20)))
     out.append("const NormPairRow kNormPairRows[%d] = {\n%s\n};" % (
         len(rows), "\n".join("    {0x%04X, 0x%04X, %d}," % r for r in rows)))
