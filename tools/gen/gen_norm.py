@@ -13,28 +13,15 @@ Inputs:
 The not-form-C set is the library's fixed list (NOT_FORM_C below), checked against the data.
 Usage: gen_norm.py [output.cpp]   (a rerun gives the same bytes)
 """
-import json
 import os
-import subprocess
 import sys
 import unicodedata
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from unicode31 import ROOT, check, load_binary_properties
+
 OUT = os.path.join(ROOT, "src", "ctype", "generated", "norm_tables.cpp")
 CORRECTIONS = "/usr/share/unicode/NormalizationCorrections.txt"
 UCD = unicodedata.ucd_3_2_0
-
-NODE_DUMP = r"""
-const path = require('path');
-const base = path.join(process.argv[1], 'node_modules', '@unicode', 'unicode-3.1.0');
-const pkg = require(path.join(base, 'package.json'));
-const out = { version: pkg.version, sets: {} };
-for (const n of ['Assigned', 'Full_Composition_Exclusion', 'NFD_NO', 'NFKD_NO', 'NFC_NO',
-                 'NFC_MAYBE', 'NFKC_NO', 'NFKC_MAYBE'])
-  out.sets[n] = require(path.join(base, 'Binary_Property', n, 'code-points.js'));
-process.stdout.write(JSON.stringify(out));
-"""
 
 # The characters whose presence makes the quick form-C test say "maybe" (fixed by the library).
 NOT_FORM_C = """
@@ -57,19 +44,9 @@ NOT_FORM_C_OMITS = set()
 NOT_FORM_C_EXTRA = {0x0C46, 0x0E32, 0x0E4D, 0x0EB2, 0x0ECD, 0x0FB5, 0x0FB7, 0x17B5}
 
 
-def fail(msg):
-    sys.exit("gen_norm.py: " + msg)
-
-
-def check(cond, msg):
-    if not cond:
-        fail(msg)
-
-
 def load_npm():
-    raw = subprocess.run(["node", "-e", NODE_DUMP, HERE], check=True, capture_output=True).stdout
-    data = json.loads(raw)
-    return data["version"], {k: set(v) for k, v in data["sets"].items()}
+    return load_binary_properties(["Assigned", "Full_Composition_Exclusion", "NFD_NO", "NFKD_NO",
+                                   "NFC_NO", "NFC_MAYBE", "NFKC_NO", "NFKC_MAYBE"])
 
 
 def load_corrections():
