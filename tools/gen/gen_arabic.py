@@ -19,7 +19,7 @@ import re
 import sys
 import unicodedata
 
-from unicode31 import ROOT, check, load_binary_properties
+from unicode31 import ROOT, check, load_binary_properties, write_source
 
 OUT = os.path.join(ROOT, "src", "ctype", "generated", "arabic_tables.cpp")
 SHAPING = "/usr/share/unicode/ArabicShaping.txt"
@@ -156,9 +156,7 @@ def main():
     lines.append("};")
     lines.append("")
     lines.append("}  // namespace orv")
-    os.makedirs(os.path.dirname(out_path), exist_ok=True)
-    with open(out_path, "w", encoding="ascii", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    write_source(out_path, lines)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import os
 import sys
 import unicodedata
 
-from unicode31 import ROOT, check, load_binary_properties
+from unicode31 import ROOT, check, load_binary_properties, write_source
 
 OUT = os.path.join(ROOT, "src", "ctype", "generated", "norm_tables.cpp")
 CORRECTIONS = "/usr/share/unicode/NormalizationCorrections.txt"
@@ -243,6 +243,36 @@ def hexrows(values, fmt, per_line=16, indent="    "):
     return "\n".join(lines)
 
 
+def bmp_pages(keys, value, into):
+    """Pages of the basic-plane code points among keys: the page of each high byte (0 none, else
+    1 + index) and the pages (first, last, offset into `into`); value(cp) of each code point of a
+    page's first..last is appended to into."""
+    page_of = [0] * 256
+    pages = []
+    for hi in range(256):
+        lows = [c & 0xFF for c in keys if c >> 8 == hi]
+        if not lows:
+            continue
+        first, last = min(lows), max(lows)
+        pages.append((first, last, len(into)))
+        into += [value((hi << 8) | lo) for lo in range(first, last + 1)]
+        page_of[hi] = len(pages)
+    return page_of, pages
+
+
+def supp_pages(keys, value, into):
+    """The same for the supplementary code points among keys, by high-surrogate index: pages
+    (high, first, last, offset into `into`) over the low-surrogate indexes."""
+    supp = []
+    for high in sorted({(c - 0x10000) >> 10 for c in keys if c >= 0x10000}):
+        lows = [(c - 0x10000) & 0x3FF for c in keys if c >= 0x10000 and (c - 0x10000) >> 10 == high]
+        first, last = min(lows), max(lows)
+        supp.append((high, first, last, len(into)))
+        base = 0x10000 + (high << 10)
+        into += [value(base + lo) for lo in range(first, last + 1)]
+    return supp
+
+
 def emit_page_index(out, storage, name, page_type, page_of, pages):
     """First stage of a two-stage table: the page of each high byte and the pages {first, last,
     offset}; storage is "" or "static "."""
@@ -252,24 +282,9 @@ def emit_page_index(out, storage, name, page_type, page_of, pages):
 
 
 def emit_ccc(out, data):
-    page_of = [0] * 256
-    pages, values = [], []
-    for hi in range(256):
-        lows = [c & 0xFF for c in data.ccc if c >> 8 == hi]
-        if not lows:
-            continue
-        first, last = min(lows), max(lows)
-        pages.append((first, last, len(values)))
-        values += [data.ccc.get((hi << 8) | lo, 0) for lo in range(first, last + 1)]
-        page_of[hi] = len(pages)
-    supp = []
-    svalues = []
-    for high in sorted({(c - 0x10000) >> 10 for c in data.ccc if c >= 0x10000}):
-        lows = [(c - 0x10000) & 0x3FF for c in data.ccc if c >= 0x10000 and (c - 0x10000) >> 10 == high]
-        first, last = min(lows), max(lows)
-        supp.append((high, first, last, len(svalues)))
-        base = 0x10000 + (high << 10)
-        svalues += [data.ccc.get(base + lo, 0) for lo in range(first, last + 1)]
+    values, svalues = [], []
+    page_of, pages = bmp_pages(data.ccc, lambda cp: data.ccc.get(cp, 0), values)
+    supp = supp_pages(data.ccc, lambda cp: data.ccc.get(cp, 0), svalues)
     check(len(supp) == 1 and supp[0][0] == 0xD834 - 0xD800, "supplementary classes outside U+D834")
     out.append("// Canonical combining classes: page of a high byte (0 none, else 1 + index), pages")
     out.append("// {first, last, offset} and one class per low byte first..last.")
@@ -297,26 +312,13 @@ def emit_decomp(out, name, table, ccc):
         where.setdefault(("cp", cp), where[key])
     check(len(classes) == len(pool), name + " class pool out of step")
     check(len(pool) < 0x10000, name + " pool too large")
-    page_of = [0] * 256
-    pages, offsets = [], []
-    for hi in range(256):
-        lows = [c & 0xFF for c in table if c < 0x10000 and c >> 8 == hi]
-        if not lows:
-            continue
-        first, last = min(lows), max(lows)
-        pages.append((first, last, len(offsets)))
-        for lo in range(first, last + 1):
-            cp = (hi << 8) | lo
-            offsets.append(where[("cp", cp)] if cp in table else 0)
-        page_of[hi] = len(pages)
-    supp = []
-    for high in sorted({(c - 0x10000) >> 10 for c in table if c >= 0x10000}):
-        lows = [(c - 0x10000) & 0x3FF for c in table if c >= 0x10000 and (c - 0x10000) >> 10 == high]
-        first, last = min(lows), max(lows)
-        supp.append((high, first, last, len(offsets)))
-        base = 0x10000 + (high << 10)
-        for lo in range(first, last + 1):
-            offsets.append(where[("cp", base + lo)] if base + lo in table else 0)
+    offsets = []
+
+    def offset_of(cp):
+        return where[("cp", cp)] if cp in table else 0
+
+    page_of, pages = bmp_pages(table, offset_of, offsets)
+    supp = supp_pages(table, offset_of, offsets)
     check(len(offsets) < 0x10000, name + " index too large")
     out.append("// %s decompositions of %d characters: 0-ended strings in the pool (offset 0: none)." % (
         name, len(table)))
@@ -342,16 +344,8 @@ def emit_pairs(out, pairs):
         row_of[f] = len(rows) + 1
         rows.append((lo, hi, len(composites)))
         composites += [seconds.get(s, 0) for s in range(lo, hi + 1)]
-    pages, rowidx = [], []
-    page_of = [0] * 256
-    for hi in range(256):
-        lows = [f & 0xFF for f in by_first if f >> 8 == hi]
-        if not lows:
-            continue
-        first, last = min(lows), max(lows)
-        pages.append((first, last, len(rowidx)))
-        rowidx += [row_of.get((hi << 8) | lo, 0) for lo in range(first, last + 1)]
-        page_of[hi] = len(pages)
+    rowidx = []
+    page_of, pages = bmp_pages(by_first, lambda cp: row_of.get(cp, 0), rowidx)
     check(len(composites) < 0x10000 and len(rows) < 0x10000, "pair tables too large")
     out.append("// %d composition pairs: page of the first character's high byte, pages {first, last," % len(pairs))
     out.append("// offset} giving a row (0 none, else 1 + index) per low byte; a row is the range of")
@@ -446,9 +440,7 @@ def main():
     emit_quick(out, quick, below, second)
     out.append("")
     out.append("}  // namespace orv")
-    os.makedirs(os.path.dirname(out_path), exist_ok=True)
-    with open(out_path, "w", encoding="ascii", newline="\n") as f:
-        f.write("\n".join(out) + "\n")
+    write_source(out_path, out)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """Shared by the character generators: where the tree is, the sets of the pinned npm package
-@unicode/unicode-3.1.0, and the stop of a generator whose data check fails."""
+@unicode/unicode-3.1.0, the stop of a generator whose data check fails, and the writing of its
+output."""
 import json
 import os
 import subprocess
@@ -35,3 +36,11 @@ def fail(msg):
 def check(cond, msg):
     if not cond:
         fail(msg)
+
+
+def write_source(path, lines):
+    """Writes the lines of a generated source: ASCII, one LF after each, so a rerun gives the same
+    bytes on every system."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
