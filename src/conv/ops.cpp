@@ -38,6 +38,19 @@ inline int32_t CallFromS(UniconvHandle* h, unichar* dst, int32_t dstSize, const 
     return h->fromS(dst, dstSize, src, srcStop, written, h);
 }
 
+// The end of a one-character conversion into a two-unit destination: the unit it gave, or, where
+// there was no room, that the character needs more than one unit (a single-unit charset keeps
+// the too-small result).
+template <typename Unit>
+inline int32_t OneUnitResult(const UniconvHandle* h, int32_t rc, Unit* out, Unit unit) {
+    if (rc == ORV_OK || rc == ORV_E_CONV_SUBSTITUTED) {
+        *out = unit;
+        return rc;
+    }
+    if (rc == ORV_E_CONV_TOO_SMALL) return h->encodingType == 1 ? rc : ORV_E_CONV_MULTI_UNIT;
+    return rc;
+}
+
 }  // namespace
 
 ORV_API int32_t uniconv_GetExpansionFactor(UniconvHandle* handle, int32_t* out) {
@@ -105,12 +118,7 @@ ORV_API int32_t uniconv_unicodeToC(UniconvHandle* handle, uint8_t* out, uint32_t
     const unichar* stop;
     int32_t written = 0;
     int32_t rc = CallToS(handle, dst, 2, src, &stop, &written);
-    if (rc == ORV_OK || rc == ORV_E_CONV_SUBSTITUTED) {
-        *out = dst[0];
-        return rc;
-    }
-    if (rc == ORV_E_CONV_TOO_SMALL) return handle->encodingType == 1 ? rc : ORV_E_CONV_MULTI_UNIT;
-    return rc;
+    return OneUnitResult(handle, rc, out, dst[0]);  // the unit is read once the call has run
 }
 
 ORV_API int32_t uniconv_unicodeFromC(UniconvHandle* handle, unichar* out, uint32_t c) {
@@ -124,12 +132,7 @@ ORV_API int32_t uniconv_unicodeFromC(UniconvHandle* handle, unichar* out, uint32
     const uint8_t* stop;
     int32_t written = 0;
     int32_t rc = CallFromS(handle, dst, 2, src, &stop, &written);
-    if (rc == ORV_OK || rc == ORV_E_CONV_SUBSTITUTED) {
-        *out = dst[0];
-        return rc;
-    }
-    if (rc == ORV_E_CONV_TOO_SMALL) return handle->encodingType == 1 ? rc : ORV_E_CONV_MULTI_UNIT;
-    return rc;
+    return OneUnitResult(handle, rc, out, dst[0]);  // the unit is read once the call has run
 }
 
 ORV_API int32_t uniconv_ToPrintable(uint8_t* dst, int32_t dstSize, const unichar* src, int32_t escape) {

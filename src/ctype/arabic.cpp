@@ -100,13 +100,16 @@ constexpr uint8_t kJoinControls[5][5] = {
     {0, 0, 1, 1, 0},
 };
 
+// Ends a shaping for want of room, with the units written so far.
+inline int32_t OutOfRoom(int32_t* written, int32_t w) {
+    *written = w;
+    return ORV_E_BUFFER_TOO_SMALL;
+}
+
 // The terminated forms: the counted form with the source's length, then a terminator.
 template <typename Counted>
 int32_t Terminated(Counted counted, unichar* dst, int32_t dstSize, const unichar* src, int32_t* written) {
-    if (dstSize < 1) {
-        *written = 0;
-        return ORV_E_BUFFER_TOO_SMALL;
-    }
+    if (dstSize < 1) return OutOfRoom(written, 0);
     int32_t rc = counted(dst, dstSize, src, int32_t(unistrlen(src)), written);
     if (*written >= dstSize) {
         dst[dstSize - 1] = 0;
@@ -124,10 +127,7 @@ using namespace orv;
 
 ORV_API int32_t uniarbsn_DataToPosShape(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcUnits,
                                         int32_t* written) {
-    if (dstSize < 1) {
-        *written = 0;
-        return ORV_E_BUFFER_TOO_SMALL;
-    }
+    if (dstSize < 1) return OutOfRoom(written, 0);
     const int32_t n = srcUnits > 0 ? srcUnits : 0;
     int32_t w = 0;
     uint8_t prev = 0;     // class of the last unit before i that is not transparent
@@ -161,17 +161,11 @@ ORV_API int32_t uniarbsn_ToPosShape(unichar* dst, int32_t dstSize, const unichar
 
 ORV_API int32_t uniarbsn_DataToBaseForm(unichar* dst, int32_t dstSize, const unichar* src, int32_t srcUnits,
                                         int32_t* written) {
-    if (dstSize < 1) {
-        *written = 0;
-        return ORV_E_BUFFER_TOO_SMALL;
-    }
+    if (dstSize < 1) return OutOfRoom(written, 0);
     const int32_t n = srcUnits > 0 ? srcUnits : 0;
     int32_t w = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (w >= dstSize) {
-            *written = w;
-            return ORV_E_BUFFER_TOO_SMALL;
-        }
+        if (w >= dstSize) return OutOfRoom(written, w);
         const unichar u = src[i];
         const ArabicBase* b = BaseOf(u);
         if (!b) {
@@ -179,19 +173,13 @@ ORV_API int32_t uniarbsn_DataToBaseForm(unichar* dst, int32_t dstSize, const uni
             continue;
         }
         for (int k = 0; k < b->count; ++k) {
-            if (w >= dstSize) {
-                *written = w;
-                return ORV_E_BUFFER_TOO_SMALL;
-            }
+            if (w >= dstSize) return OutOfRoom(written, w);
             const uint8_t c = b->chars[k];
             dst[w++] = c == 0x20 ? unichar(0x0020) : unichar(0x0600 + c);
         }
         const uint8_t code = kJoinControls[i + 1 < n ? PositionOf(src[i + 1]) : 4][b->position];
         const int32_t need = code == 0 ? 0 : code <= 2 ? 1 : 2;
-        if (dstSize - w < need) {
-            *written = w;
-            return ORV_E_BUFFER_TOO_SMALL;
-        }
+        if (dstSize - w < need) return OutOfRoom(written, w);
         switch (code) {
             case 1: dst[w++] = kZWJ; break;
             case 2: dst[w++] = kZWNJ; break;

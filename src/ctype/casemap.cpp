@@ -12,14 +12,11 @@ inline const SuppCaseRow* SuppRow(uint32_t hi) {
 
 // Kind of the character at p; a pair uses the supplementary rows, a lone high surrogate has none.
 uint8_t CaseKindOfChar(const unichar* p) {
-    unichar c = p[0];
-    if ((c & 0xFC00u) != 0xD800u) return CaseKindOfUnit(c);
-    unichar d = p[1];
-    if ((d & 0xFC00u) != 0xDC00u) return kCaseNone;
-    const SuppCaseRow* r = SuppRow(c & 0x3FFu);
-    int32_t lo = d & 0x3FF;
-    if (!r || lo < r->kindFirst || lo > r->kindLast) return kCaseNone;
-    return r->kind[lo - r->kindFirst];
+    return ValueOfUtf16Char(p, kCaseNone, CaseKindOfUnit, [](uint32_t hi, uint32_t lo) {
+        const SuppCaseRow* r = SuppRow(hi);
+        if (!r || int32_t(lo) < r->kindFirst || int32_t(lo) > r->kindLast) return kCaseNone;
+        return r->kind[lo - r->kindFirst];
+    });
 }
 
 // Shared walk of the string mappings. ASCII runs take the arithmetic path: the table agrees with

@@ -100,14 +100,21 @@ inline uint32_t PropOfUnit(unichar c) { return PropRowWord(kPropBmpIndex[c >> 8]
 // Word of a supplementary character given as high and low surrogate indexes (0..1023 each).
 uint32_t PropOfPair(uint32_t hi, uint32_t lo);
 
-// Word of the character at p: a valid surrogate pair is one character, a lone surrogate unit gives
-// the surrogate word. Reads p[1] only after a high surrogate.
-inline uint32_t PropOfChar(const unichar* p) {
+// Value of the character at p, from a lookup of one unit and a lookup of a pair by its high and low
+// surrogate indexes: a valid surrogate pair is one character, any other unit stands alone, and a
+// high surrogate without its low one gives `lone`. Reads p[1] only after a high surrogate.
+template <typename T, typename OfUnit, typename OfPair>
+inline T ValueOfUtf16Char(const unichar* p, T lone, OfUnit ofUnit, OfPair ofPair) {
     unichar c = p[0];
-    if ((c & 0xFC00u) != 0xD800u) return PropOfUnit(c);
+    if ((c & 0xFC00u) != 0xD800u) return ofUnit(c);
     unichar d = p[1];
-    if ((d & 0xFC00u) != 0xDC00u) return kWordSurrogate;
-    return PropOfPair(c & 0x3FFu, d & 0x3FFu);
+    if ((d & 0xFC00u) != 0xDC00u) return lone;
+    return ofPair(uint32_t(c & 0x3FFu), uint32_t(d & 0x3FFu));
+}
+
+// Word of the character at p; a lone surrogate unit gives the surrogate word.
+inline uint32_t PropOfChar(const unichar* p) {
+    return ValueOfUtf16Char(p, kWordSurrogate, PropOfUnit, PropOfPair);
 }
 
 // Word of a code point 0..0x10FFFF (0 above).

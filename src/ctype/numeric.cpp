@@ -26,11 +26,7 @@ using namespace orv;
 ORV_API int32_t unictfrm_ToIntValue(unichar c) { return NumericValueOfUnit(c); }
 
 ORV_API int32_t unictfrm_UTF16ToIntValue(const unichar* p) {
-    unichar c = p[0];
-    if ((c & 0xFC00u) != 0xD800u) return NumericValueOfUnit(c);
-    unichar d = p[1];
-    if ((d & 0xFC00u) != 0xDC00u) return kNoNumericValue;
-    return SuppNumericValue(c & 0x3FFu, d & 0x3FFu);
+    return ValueOfUtf16Char(p, kNoNumericValue, NumericValueOfUnit, SuppNumericValue);
 }
 
 ORV_API int32_t unictfrm_ToHexValue(unichar c) {

@@ -338,6 +338,13 @@ class RecordPool:
             self.data.extend(rec)
         return self.seen[key]
 
+    def records(self):
+        """(offset, note, record) of each record, in the order of the array."""
+        offs = sorted(self.notes)
+        for i, off in enumerate(offs):
+            end = offs[i + 1] if i + 1 < len(offs) else len(self.data)
+            yield off, self.notes[off], self.data[off:end]
+
 
 def prop_record(vals):
     if all(v == vals[0] for v in vals):
@@ -382,11 +389,8 @@ def write_props(d, s):
     out = [header('props', 'Property words of the Unicode 3.1 characters: row records and the two indexes.')]
     out.append('// Row records: first, last, default word, then the words of first..last.\n')
     out.append('const uint32_t kPropWords[] = {\n')
-    offs = sorted(pool.notes)
-    for i, off in enumerate(offs):
-        end = offs[i + 1] if i + 1 < len(offs) else len(pool.data)
-        rec = pool.data[off:end]
-        out.append(f'    // {off}: {pool.notes[off]}\n')
+    for off, note, rec in pool.records():
+        out.append(f'    // {off}: {note}\n')
         out.append(fmt_list(rec, lambda v: f'0x{v:08X}', 8) + '\n')
     out.append('};\n\n')
     out.append('const uint32_t kPropBmpIndex[256] = {\n' + fmt_list(bmp, str, 16) + '\n};\n\n')
@@ -565,11 +569,9 @@ def write_numeric(d):
     out = [header('numeric', 'Numeric values of the Unicode 3.1 characters (rows of 128 code points) and the float rows.')]
     out.append('// Row records: first, last, then the values of first..last (-1 none, -2 see the float rows).\n')
     out.append('const int32_t kNumericValues[] = {\n')
-    offs = sorted(pool.notes)
-    for i, off in enumerate(offs):
-        end = offs[i + 1] if i + 1 < len(offs) else len(pool.data)
-        out.append(f'    // {off}: {pool.notes[off]}\n')
-        out.append(fmt_list(pool.data[off:end], str, 16) + '\n')
+    for off, note, rec in pool.records():
+        out.append(f'    // {off}: {note}\n')
+        out.append(fmt_list(rec, str, 16) + '\n')
     out.append('};\n\n')
     out.append('const int32_t kNumericBmpIndex[512] = {\n' + fmt_list(bmp, str, 16) + '\n};\n\n')
     out.append(f'const int32_t kNumericSuppFirst = {his[0]};\nconst int32_t kNumericSuppLast = {his[-1]};\n')

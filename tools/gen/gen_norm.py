@@ -13,28 +13,15 @@ Inputs:
 The not-form-C set is the library's fixed list (NOT_FORM_C below), checked against the data.
 Usage: gen_norm.py [output.cpp]   (a rerun gives the same bytes)
 """
-import json
 import os
-import subprocess
 import sys
 import unicodedata
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from unicode31 import ROOT, check, load_binary_properties, write_source
+
 OUT = os.path.join(ROOT, "src", "ctype", "generated", "norm_tables.cpp")
 CORRECTIONS = "/usr/share/unicode/NormalizationCorrections.txt"
 UCD = unicodedata.ucd_3_2_0
-
-NODE_DUMP = r"""
-const path = require('path');
-const base = path.join(process.argv[1], 'node_modules', '@unicode', 'unicode-3.1.0');
-const pkg = require(path.join(base, 'package.json'));
-const out = { version: pkg.version, sets: {} };
-for (const n of ['Assigned', 'Full_Composition_Exclusion', 'NFD_NO', 'NFKD_NO', 'NFC_NO',
-                 'NFC_MAYBE', 'NFKC_NO', 'NFKC_MAYBE'])
-  out.sets[n] = require(path.join(base, 'Binary_Property', n, 'code-points.js'));
-process.stdout.write(JSON.stringify(out));
-"""
 
 # The characters whose presence makes the quick form-C test say "maybe" (fixed by the library).
 NOT_FORM_C = """
@@ -57,19 +44,9 @@ NOT_FORM_C_OMITS = set()
 NOT_FORM_C_EXTRA = {0x0C46, 0x0E32, 0x0E4D, 0x0EB2, 0x0ECD, 0x0FB5, 0x0FB7, 0x17B5}
 
 
-def fail(msg):
-    sys.exit("gen_norm.py: " + msg)
-
-
-def check(cond, msg):
-    if not cond:
-        fail(msg)
-
-
 def load_npm():
-    raw = subprocess.run(["node", "-e", NODE_DUMP, HERE], check=True, capture_output=True).stdout
-    data = json.loads(raw)
-    return data["version"], {k: set(v) for k, v in data["sets"].items()}
+    return load_binary_properties(["Assigned", "Full_Composition_Exclusion", "NFD_NO", "NFKD_NO",
+                                   "NFC_NO", "NFC_MAYBE", "NFKC_NO", "NFKC_MAYBE"])
 
 
 def load_corrections():
@@ -266,31 +243,52 @@ def hexrows(values, fmt, per_line=16, indent="    "):
     return "\n".join(lines)
 
 
-def emit_ccc(out, data):
+def bmp_pages(keys, value, into):
+    """Pages of the basic-plane code points among keys: the page of each high byte (0 none, else
+    1 + index) and the pages (first, last, offset into `into`); value(cp) of each code point of a
+    page's first..last is appended to into."""
     page_of = [0] * 256
-    pages, values = [], []
+    pages = []
     for hi in range(256):
-        lows = [c & 0xFF for c in data.ccc if c >> 8 == hi]
+        lows = [c & 0xFF for c in keys if c >> 8 == hi]
         if not lows:
             continue
         first, last = min(lows), max(lows)
-        pages.append((first, last, len(values)))
-        values += [data.ccc.get((hi << 8) | lo, 0) for lo in range(first, last + 1)]
+        pages.append((first, last, len(into)))
+        into += [value((hi << 8) | lo) for lo in range(first, last + 1)]
         page_of[hi] = len(pages)
+    return page_of, pages
+
+
+def supp_pages(keys, value, into):
+    """The same for the supplementary code points among keys, by high-surrogate index: pages
+    (high, first, last, offset into `into`) over the low-surrogate indexes."""
     supp = []
-    svalues = []
-    for high in sorted({(c - 0x10000) >> 10 for c in data.ccc if c >= 0x10000}):
-        lows = [(c - 0x10000) & 0x3FF for c in data.ccc if c >= 0x10000 and (c - 0x10000) >> 10 == high]
+    for high in sorted({(c - 0x10000) >> 10 for c in keys if c >= 0x10000}):
+        lows = [(c - 0x10000) & 0x3FF for c in keys if c >= 0x10000 and (c - 0x10000) >> 10 == high]
         first, last = min(lows), max(lows)
-        supp.append((high, first, last, len(svalues)))
+        supp.append((high, first, last, len(into)))
         base = 0x10000 + (high << 10)
-        svalues += [data.ccc.get(base + lo, 0) for lo in range(first, last + 1)]
+        into += [value(base + lo) for lo in range(first, last + 1)]
+    return supp
+
+
+def emit_page_index(out, storage, name, page_type, page_of, pages):
+    """First stage of a two-stage table: the page of each high byte and the pages {first, last,
+    offset}; storage is "" or "static "."""
+    out.append("%sconst uint8_t %sPageOf[256] = {\n%s\n};" % (storage, name, hexrows(page_of, "%d", 32)))
+    out.append("%sconst %s %sPages[%d] = {\n%s\n};" % (
+        storage, page_type, name, len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+
+
+def emit_ccc(out, data):
+    values, svalues = [], []
+    page_of, pages = bmp_pages(data.ccc, lambda cp: data.ccc.get(cp, 0), values)
+    supp = supp_pages(data.ccc, lambda cp: data.ccc.get(cp, 0), svalues)
     check(len(supp) == 1 and supp[0][0] == 0xD834 - 0xD800, "supplementary classes outside U+D834")
     out.append("// Canonical combining classes: page of a high byte (0 none, else 1 + index), pages")
     out.append("// {first, last, offset} and one class per low byte first..last.")
-    out.append("const uint8_t kNormCccPageOf[256] = {\n%s\n};" % hexrows(page_of, "%d", 32))
-    out.append("const NormBytePage kNormCccPages[%d] = {\n%s\n};" % (
-        len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+    emit_page_index(out, "", "kNormCcc", "NormBytePage", page_of, pages)
     out.append("const uint8_t kNormCccValues[%d] = {\n%s\n};" % (len(values), hexrows(values, "%d", 24)))
     out.append("const NormSuppPage kNormCccSupp[%d] = {\n%s\n};" % (
         len(supp), "\n".join("    {0x%03X, 0x%03X, 0x%03X, %d}," % p for p in supp)))
@@ -314,32 +312,17 @@ def emit_decomp(out, name, table, ccc):
         where.setdefault(("cp", cp), where[key])
     check(len(classes) == len(pool), name + " class pool out of step")
     check(len(pool) < 0x10000, name + " pool too large")
-    page_of = [0] * 256
-    pages, offsets = [], []
-    for hi in range(256):
-        lows = [c & 0xFF for c in table if c < 0x10000 and c >> 8 == hi]
-        if not lows:
-            continue
-        first, last = min(lows), max(lows)
-        pages.append((first, last, len(offsets)))
-        for lo in range(first, last + 1):
-            cp = (hi << 8) | lo
-            offsets.append(where[("cp", cp)] if cp in table else 0)
-        page_of[hi] = len(pages)
-    supp = []
-    for high in sorted({(c - 0x10000) >> 10 for c in table if c >= 0x10000}):
-        lows = [(c - 0x10000) & 0x3FF for c in table if c >= 0x10000 and (c - 0x10000) >> 10 == high]
-        first, last = min(lows), max(lows)
-        supp.append((high, first, last, len(offsets)))
-        base = 0x10000 + (high << 10)
-        for lo in range(first, last + 1):
-            offsets.append(where[("cp", base + lo)] if base + lo in table else 0)
+    offsets = []
+
+    def offset_of(cp):
+        return where[("cp", cp)] if cp in table else 0
+
+    page_of, pages = bmp_pages(table, offset_of, offsets)
+    supp = supp_pages(table, offset_of, offsets)
     check(len(offsets) < 0x10000, name + " index too large")
     out.append("// %s decompositions of %d characters: 0-ended strings in the pool (offset 0: none)." % (
         name, len(table)))
-    out.append("static const uint8_t k%sPageOf[256] = {\n%s\n};" % (name, hexrows(page_of, "%d", 32)))
-    out.append("static const NormBytePage k%sPages[%d] = {\n%s\n};" % (
-        name, len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+    emit_page_index(out, "static ", "k" + name, "NormBytePage", page_of, pages)
     out.append("static const NormSuppPage k%sSupp[%d] = {\n%s\n};" % (
         name, len(supp), "\n".join("    {0x%03X, 0x%03X, 0x%03X, %d}," % p for p in supp)))
     out.append("static const uint16_t k%sOffsets[%d] = {\n%s\n};" % (name, len(offsets), hexrows(offsets, "%d", 20)))
@@ -361,23 +344,13 @@ def emit_pairs(out, pairs):
         row_of[f] = len(rows) + 1
         rows.append((lo, hi, len(composites)))
         composites += [seconds.get(s, 0) for s in range(lo, hi + 1)]
-    pages, rowidx = [], []
-    page_of = [0] * 256
-    for hi in range(256):
-        lows = [f & 0xFF for f in by_first if f >> 8 == hi]
-        if not lows:
-            continue
-        first, last = min(lows), max(lows)
-        pages.append((first, last, len(rowidx)))
-        rowidx += [row_of.get((hi << 8) | lo, 0) for lo in range(first, last + 1)]
-        page_of[hi] = len(pages)
+    rowidx = []
+    page_of, pages = bmp_pages(by_first, lambda cp: row_of.get(cp, 0), rowidx)
     check(len(composites) < 0x10000 and len(rows) < 0x10000, "pair tables too large")
     out.append("// %d composition pairs: page of the first character's high byte, pages {first, last," % len(pairs))
     out.append("// offset} giving a row (0 none, else 1 + index) per low byte; a row is the range of")
     out.append("// second characters and the offset of one composite (0 none) per second character.")
-    out.append("const uint8_t kNormPairPageOf[256] = {\n%s\n};" % hexrows(page_of, "%d", 32))
-    out.append("const NormPairPage kNormPairPages[%d] = {\n%s\n};" % (
-        len(pages), "\n".join("    {0x%02X, 0x%02X, %d}," % p for p in pages)))
+    emit_page_index(out, "", "kNormPair", "NormPairPage", page_of, pages)
     out.append("const uint16_t kNormPairRowOf[%d] = {\n%s\n};" % (len(rowidx), hexrows(rowidx, "%d", 20)))
     out.append("const NormPairRow kNormPairRows[%d] = {\n%s\n};" % (
         len(rows), "\n".join("    {0x%04X, 0x%04X, %d}," % r for r in rows)))
@@ -467,9 +440,7 @@ def main():
     emit_quick(out, quick, below, second)
     out.append("")
     out.append("}  // namespace orv")
-    os.makedirs(os.path.dirname(out_path), exist_ok=True)
-    with open(out_path, "w", encoding="ascii", newline="\n") as f:
-        f.write("\n".join(out) + "\n")
+    write_source(out_path, out)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,8 @@ int Info(int argc, char** argv);
 // "orvunic SUB: message" on stderr; returns code so callers can `return Fail(...)`.
 int Fail(int code, const char* sub, const std::string& message);
 bool WantsHelp(int argc, char** argv);
+// "orvunic SUB: unknown option 'OPTION'" and the subcommand's help on stderr; returns the usage code.
+int UnknownOption(const char* sub, const std::string& option, const char* help);
 
 // Points ORVTEST at the data tree when neither ORVTEST nor ORVANE is set: the data installed
 // beside the executable (../share/orvunic), or the source tree's data/ for the build tree's tool.

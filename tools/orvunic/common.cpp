@@ -14,6 +14,11 @@ int Fail(int code, const char* sub, const std::string& message) {
     return code;
 }
 
+int UnknownOption(const char* sub, const std::string& option, const char* help) {
+    std::fprintf(stderr, "orvunic %s: unknown option '%s'\n%s", sub, option.c_str(), help);
+    return kExitUsage;
+}
+
 std::string Hex(uint32_t v, int digits) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*X", digits, v);

@@ -312,8 +312,7 @@ int Compress(int argc, char** argv, bool expand) {
         } else if (a.rfind("--format=", 0) == 0) {
             format = a.substr(9);
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "orvunic %s: unknown option '%s'\n%s", sub, a.c_str(), kHelp);
-            return kExitUsage;
+            return UnknownOption(sub, a, kHelp);
         } else {
             files.push_back(a);
         }

@@ -790,8 +790,7 @@ int Convert(int argc, char** argv) {
         } else if (a == "-l" || a == "--list") {
             list = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "orvunic convert: unknown option '%s'\n%s", a.c_str(), kHelp);
-            return kExitUsage;
+            return UnknownOption(kSub, a, kHelp);
         } else {
             files.push_back(a);
         }

@@ -275,8 +275,7 @@ int Lcu(int argc, char** argv) {
         } else if (a == "--force") {
             force = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            std::fprintf(stderr, "orvunic lcu: unknown option '%s'\n%s", a.c_str(), kHelp);
-            return kExitUsage;
+            return UnknownOption(kSub, a, kHelp);
         } else {
             args.push_back(a);
         }

@@ -113,8 +113,7 @@ int Normalize(int argc, char** argv) {
         } else if (a == "--check") {
             check = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "orvunic normalize: unknown option '%s'\n%s", a.c_str(), kHelp);
-            return kExitUsage;
+            return UnknownOption(kSub, a, kHelp);
         } else {
             files.push_back(a);
         }

@@ -73,8 +73,7 @@ int Sort(int argc, char** argv) {
         } else if (a == "-u") {
             unique = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "orvunic sort: unknown option '%s'\n%s", a.c_str(), kHelp);
-            return kExitUsage;
+            return UnknownOption(kSub, a, kHelp);
         } else {
             files.push_back(a);
         }
