@@ -89,7 +89,7 @@ int32_t LoadContent(LocFile* f, std::FILE* fp) {
         if (std::fread(table, 1, sectionBytes, fp) != sectionBytes) {
             rc = ORV_E_FILE_TOO_SHORT;
         } else {
-            i18nswap_SwapShortArray(table, int32_t(sectionBytes / 2));
+            FileOrderShorts(table, int32_t(sectionBytes / 2));
             rc = LoadSections(f, table, sectionBytes / 2);
         }
         unimem_Free(table);
@@ -101,7 +101,7 @@ int32_t LoadContent(LocFile* f, std::FILE* fp) {
         f->strings = static_cast<uint8_t*>(unimem_Alloc(stringBytes));
         if (!f->strings) return ORV_E_NO_MEMORY;
         if (std::fread(f->strings, 1, stringBytes, fp) != stringBytes) return ORV_E_FILE_TOO_SHORT;
-        i18nswap_SwapShortArray(f->strings, int32_t(stringBytes / 2));
+        FileOrderShorts(f->strings, int32_t(stringBytes / 2));
     }
     f->stringFree = 0;
     f->stringSize = stringBytes;
@@ -141,18 +141,18 @@ int32_t LoadFrom(LocFile* f, std::FILE* fp) {
 HandleCache MsgCache = {nullptr, DestroyImage};
 
 void LocFile_SwapHeader(LocHeader* h) {
-    i18nswap_SwapShortArray(&h->version, 2);
-    i18nswap_SwapLongArray(&h->created, 2);
-    i18nswap_SwapShortArray(&h->keyCount, 2);
-    i18nswap_SwapLongArray(&h->blocksEnd, 3);
-    i18nswap_SwapShortArray(&h->listSeparator, 4);
-    i18nswap_SwapLongArray(&h->moduleId, 1);
+    FileOrderShorts(&h->version, 2);
+    FileOrderLongs(&h->created, 2);
+    FileOrderShorts(&h->keyCount, 2);
+    FileOrderLongs(&h->blocksEnd, 3);
+    FileOrderShorts(&h->listSeparator, 4);
+    FileOrderLongs(&h->moduleId, 1);
 }
 
 void LocFile_SwapEntries(KeyEntry* entries) {
     for (uint32_t i = 0; i < kEntriesPerBlock; ++i) {
-        i18nswap_SwapLongArray(&entries[i].position, 1);
-        i18nswap_SwapShortArray(&entries[i].keyLength, 3);
+        FileOrderLongs(&entries[i].position, 1);
+        FileOrderShorts(&entries[i].keyLength, 3);
     }
 }
 

@@ -63,13 +63,13 @@ public:
         ok_ = ok_ && std::fwrite(bytes, 1, n, fp_) == n;
         return ok_;
     }
-    // Writes n bytes of 16-bit units swapped to file order, without touching the source.
+    // Writes n bytes of 16-bit units in file order, without touching the source.
     bool PutUnits(const uint8_t* bytes, uint32_t n) {
         uint8_t chunk[kChunkBytes];
         for (uint32_t at = 0; ok_ && at < n; at += kChunkBytes) {
             const uint32_t len = n - at < kChunkBytes ? n - at : kChunkBytes;
             std::memcpy(chunk, bytes + at, len);
-            i18nswap_SwapShortArray(chunk, int32_t(len / 2));
+            FileOrderShorts(chunk, int32_t(len / 2));
             Put(chunk, len);
         }
         return ok_;

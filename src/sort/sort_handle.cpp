@@ -76,7 +76,7 @@ int32_t SortTable_Load(CacheEntry* entry) {
     } else if (memcmp(t->header, "STBL", 4) != 0 || t->header[6] != 0xFE || t->header[7] != 0xFF) {
         rc = ORV_E_INVALID_FILE;
     } else {
-        unisort_ByteSwapHeader(t->header);
+        if constexpr (!kHostIsFileOrder) unisort_ByteSwapHeader(t->header);
         uint32_t offset, end;
         memcpy(&offset, t->header + 80, 4);
         memcpy(&end, t->header + 84, 4);
@@ -90,14 +90,14 @@ int32_t SortTable_Load(CacheEntry* entry) {
             } else if (fread(t->pageIndex, 1, 1024, f) != 1024) {
                 rc = ORV_E_FILE_TOO_SHORT;
             } else {
-                i18nswap_SwapLongArray(t->pageIndex, 256);
+                FileOrderLongs(t->pageIndex, 256);
                 t->pageData = static_cast<uint32_t*>(AllocOrPurge(dataSize));
                 if (t->pageData == nullptr) {
                     rc = ORV_E_NO_MEMORY;
                 } else if (fread(t->pageData, 1, dataSize, f) != dataSize) {
                     rc = ORV_E_FILE_TOO_SHORT;
                 } else {
-                    i18nswap_SwapLongArray(t->pageData, int32_t(dataSize / 4));
+                    FileOrderLongs(t->pageData, int32_t(dataSize / 4));
                     if (!PagesValid(t, dataSize / 4)) rc = ORV_E_INVALID_FILE;
                 }
             }

@@ -189,6 +189,8 @@ TEST_F(LocEdit, KeysAndSections) {
     const Bytes expected = {0, 3, 0, 2, 0, '0', 0, 'C', 0, 0, 0, 1, 0, 1, 0, 'B', 0, 0,
                             0, 4, 0, 1, 0, 'E', 0, 0};
     EXPECT_EQ(Get32(file, 104) - Get32(file, 100), expected.size());
+    // A header read wrongly must fail here, not send the slice below past the file's end.
+    ASSERT_LE(uint64_t(at) + expected.size(), file.size());
     EXPECT_EQ(expected, Bytes(file.begin() + at, file.begin() + at + expected.size()));
     ASSERT_EQ(ORV_OK, i18nuni_FileOpen(h, 0));
     EXPECT_EQ(u"new C", ValueIn(h, u"0C", u"k"));

@@ -42,6 +42,14 @@ std::vector<uint32_t> ElementKey(const UnisortHandle* h, const std::u16string& s
     return key;
 }
 
+// A group key is stored big-endian whatever the host: read each unit from its two bytes.
+void ReadFileOrder(std::vector<uint16_t>& units) {
+    for (uint16_t& u : units) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&u);
+        u = uint16_t((b[0] << 8) | b[1]);
+    }
+}
+
 std::vector<uint16_t> GroupKey(const UnisortHandle* h, const std::u16string& s) {
     int32_t size = 0;
     unisort_SortkeySize(h, U(s), &size);
@@ -49,8 +57,15 @@ std::vector<uint16_t> GroupKey(const UnisortHandle* h, const std::u16string& s) 
     int32_t len = -1;
     EXPECT_EQ(unisort_GroupSortkeyConstruct(h, U(s), key.data(), int32_t(key.size()), &len), ORV_OK);
     key.resize(size_t(len));
-    for (uint16_t& u : key) u = uint16_t((u >> 8) | (u << 8));  // back to host order to read
+    ReadFileOrder(key);
     return key;
+}
+
+// Group keys ordered unit by unit. Not the vector's own operator<: on big-endian hosts GCC 12's
+// libstdc++ orders std::vector<uint16_t> by a byte comparison over too few bytes, so a key that
+// differs only in its later units can sort on the wrong side.
+bool UnitsBefore(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
 int32_t Sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
@@ -171,7 +186,7 @@ TEST(Sortkeys, Examples) {
     G cote1 = GroupKey(h258, u"c\u00F4te"), cote2 = GroupKey(h258, u"cot\u00E9");
     EXPECT_EQ(G(cote1.begin() + 4, cote1.end()), (G{0x20, 0x20, 0x3C}));
     EXPECT_EQ(G(cote2.begin() + 4, cote2.end()), (G{0x32}));
-    EXPECT_LT(cote1, cote2);
+    EXPECT_TRUE(UnitsBefore(cote1, cote2));
     EXPECT_EQ(unisort_SortkeyElmtCompare(h45, 1, 2), -1);
     EXPECT_EQ(unisort_SortkeyElmtCompare(h45, 0xFFFFFFFF, 2), 1);
     EXPECT_EQ(unisort_SortkeyElmtCompare(nullptr, 1, 2), 0);
@@ -371,7 +386,7 @@ TEST(Sortkeys, PropertyEveryBuiltinCollation) {
                     ASSERT_EQ(unisort_HashkeyConstruct(h, U(strings[i]), int32_t(strings[i].size())),
                               unisort_HashkeyConstruct(h, U(strings[j]), int32_t(strings[j].size())));
                 }
-                int32_t g = groups[i] < groups[j] ? -1 : groups[j] < groups[i] ? 1 : 0;
+                int32_t g = UnitsBefore(groups[i], groups[j]) ? -1 : UnitsBefore(groups[j], groups[i]) ? 1 : 0;
                 if (zeroPrimary[i] || zeroPrimary[j]) continue;
                 if (g != c && ++groupDisagree < 4)
                     ADD_FAILURE() << id << ": group key order differs for strings " << i << ", " << j;
@@ -486,7 +501,7 @@ TEST(Sortkeys, LongGroupKeysFollowTheElementKey) {
             int32_t lo = int32_t(roomy.size()) + 1, len = -1;
             while (unisort_GroupSortkeyConstruct(h, U(t), tight.data(), lo, &len) != ORV_OK) ++lo;
             std::vector<uint16_t> got(tight.begin(), tight.begin() + len);
-            for (uint16_t& u : got) u = uint16_t((u >> 8) | (u << 8));
+            ReadFileOrder(got);
             ASSERT_EQ(got, roomy) << id;
             EXPECT_EQ(unisort_GroupSortkeyConstruct(h, U(t), tight.data(), lo - 1, &len),
                       ORV_E_SORTKEY_TOO_SMALL);

@@ -25,6 +25,7 @@
 // Output: the header (magic "UTBL", mark FE FF, pool offsets and forms, the settings above),
 // the FromS and ToS indexes (256 u32 each, by high byte) and the two pools; each present row is
 // one segment {first, last, values} covering its first to last mapped low byte. Big-endian.
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -185,7 +186,8 @@ int main(int argc, char** argv) {
     if (fromPool.empty()) fromPool = {0, 0, 0, 0, 0, 0};
     if (toPool.empty()) toPool = {0, 0, 0, 0, 0, 0};
 
-    // Header in host order, then turned into file order by the library's own swap.
+    // Header in host order, then turned into file order by the library's own swap where the
+    // host is little-endian; a big-endian host already holds it in file order.
     uint8_t header[128] = {};
     std::memcpy(header, "UTBL", 4);
     auto put16 = [&](int off, uint16_t v) { std::memcpy(header + off, &v, 2); };
@@ -205,7 +207,7 @@ int main(int argc, char** argv) {
     put32(104, uint32_t(s.expansionFactor));
     header[108] = s.sub0;
     header[109] = s.sub1;
-    uniconv_ByteSwapHeader(header);
+    if constexpr (std::endian::native == std::endian::little) uniconv_ByteSwapHeader(header);
 
     std::vector<uint8_t> out(header, header + 128);
     for (uint32_t v : fromIndex)
