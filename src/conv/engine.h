@@ -293,25 +293,6 @@ inline int32_t DecodeUtf16(const unichar* p, uint32_t* cp) {
 inline bool IsHighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// ---- wide loads ---------------------------------------------------------------------------------
-//
-// Fast paths read 8 or 16 bytes at once and may look past a string's terminator, though never
-// past its page; the address and thread sanitizers would still report that (the bytes beyond may
-// belong to a freed block), so their builds go unit by unit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORV_WIDE_LOADS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ORV_WIDE_LOADS 0
-#endif
-#endif
-#if !defined(ORV_WIDE_LOADS) && (defined(__x86_64__) || defined(__SSE2__))
-#define ORV_WIDE_LOADS 1
-#endif
-#ifndef ORV_WIDE_LOADS
-#define ORV_WIDE_LOADS 0
-#endif
-
 // ---- built-in records and selection ------------------------------------------------------------
 
 constexpr int32_t kEngineRecordCount = 46;
