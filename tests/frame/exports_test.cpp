@@ -25,11 +25,8 @@ std::set<std::string> DynamicSymbols() {
     while (std::fgets(line, sizeof line, p)) {
         char addr[64], type[8], name[400];
         if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3) {
-            std::string n = name;
-            auto at = n.find('@');
-            if (at != std::string::npos) n.resize(at);
-            // The version node name is an absolute symbol, not a function.
-            if (std::string(type) != "A") names.insert(n);
+            // Taken whole: a name with a symbol version (name@@NODE) is not the listed name.
+            names.insert(name);
         }
     }
     pclose(p);

@@ -16,8 +16,9 @@ test -d "$tmp/prefix/share/orvunic/charsets/unicode"
 test -f "$lib/liborvunic.a"
 test -f "$tmp/prefix/share/man/man1/orvunic.1"
 
-# Every export carries the library's version node.
-nm -D --defined-only "$lib/liborvunic.so" | grep ' uniconv_HandleGet@@ORVUNIC_7$' >/dev/null
+# Exports keep their plain names (no symbol version), and the soname carries the major version.
+nm -D --defined-only "$lib/liborvunic.so" | grep ' uniconv_HandleGet$' >/dev/null
+readelf -d "$lib/liborvunic.so" | grep -F '[liborvunic.so.7]' >/dev/null
 # The tool finds its library relative to itself.
 readelf -d "$tmp/prefix/bin/orvunic" | grep -E 'RUNPATH|RPATH' | grep -F "[\$ORIGIN/../$libname]" >/dev/null
 
