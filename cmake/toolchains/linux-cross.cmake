@@ -15,6 +15,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${ORV_CROSS_TRIPLET})
 set(CMAKE_C_COMPILER ${ORV_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${ORV_CROSS_TRIPLET}-g++)
 set(ORV_CROSS_SYSROOT /usr/${ORV_CROSS_TRIPLET})
+# This toolchain by absolute path, for builds that the tests configure themselves (the cache
+# keeps CMAKE_TOOLCHAIN_FILE as the command line gave it, perhaps relative).
+set(ORV_CROSS_TOOLCHAIN_FILE ${CMAKE_CURRENT_LIST_DIR}/${ORV_CROSS_ARCH}-linux-gnu.cmake)
 
 # The compiler checks run this file again in a fresh project: hand them the root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORV_TARGET_ROOT ORV_CROSS_PREFIX)
