@@ -32,14 +32,12 @@ enum class Enc { Done, Incomplete, NonChar };
 
 // Stretches up to this long go unit by unit: a call costs more than it saves there.
 constexpr int32_t kShortStretch = 8;
-// Unicode-mode pairs mostly stop at once (a way out) or run long (a script without a window),
-// so only the first two go one by one before the kernel.
-constexpr int32_t kShortPairs = 2;
 
 // The stretch kernels of the encoder and the expander, chosen once.
 struct Kernels {
     orv::rcsu::SingleBytesFn bytes;
     orv::rcsu::PairsFn pairs;
+    orv::rcsu::RawPairsFn raw;
     orv::rcsu::DecodeBytesFn decodeBytes;
     orv::rcsu::DecodePairsFn decodePairs;
 };
@@ -47,10 +45,11 @@ const Kernels& Chosen() {
     static const Kernels k = []() -> Kernels {
 #if ORV_X86_KERNELS
         if (orv::CpuHas(orv::kCpuSse2))
-            return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2, orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
+            return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2, orv::rcsu::RawPairsSse2,
+                    orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
 #endif
-        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable, orv::rcsu::DecodeBytesPortable,
-                orv::rcsu::DecodePairsPortable};
+        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable, orv::rcsu::RawPairsPortable,
+                orv::rcsu::DecodeBytesPortable, orv::rcsu::DecodePairsPortable};
     }();
     return k;
 }
@@ -232,9 +231,9 @@ Enc Encode(Cursor& k) {
             {
                 const int32_t pairs = k.Bytes() / 2;
                 const int32_t count = k.Units() - 1 < pairs ? k.Units() - 1 : pairs;
-                const int32_t first = count < kShortPairs ? count : kShortPairs;
-                int32_t done = orv::rcsu::PairsPortable(k.p, first, w, k.o);
-                if (done == first && count > first) done += kernels.pairs(k.p + first, count - first, w, k.o + 2 * first);
+                // Straight to the kernel: Unicode mode opens with four pairs already out, and the
+                // run that follows is mostly long (a script without a window).
+                const int32_t done = kernels.pairs(k.p, count, w, k.o);
                 k.o += 2 * done;
                 k.p += done;
             }
@@ -277,23 +276,13 @@ Enc Encode(Cursor& k) {
     }
 }
 
-// The raw form written in one pass that also takes the whole-source tests as a minimum and a
-// maximum, without an early exit, so that compilers can take many units a step. Returns whether
-// the source holds a unit of U+E000..U+EFFF and sets *nonChar when it holds a noncharacter.
+// The raw form written in one pass that also tests the source. Returns whether the source holds
+// a unit of U+E000..U+EFFF and sets *nonChar when it holds a noncharacter.
 inline bool WriteRaw(uint8_t* dst, const unichar* src, int32_t len, bool* nonChar) {
-    unichar least = 0xFFFF;  // (u ^ 0xE000) & 0xF000 is 0 exactly in U+E000..U+EFFF
-    unichar most = 0;
     dst[0] = kUnicode;
-    for (int32_t i = 0; i < len; ++i) {
-        const unichar u = src[i];
-        const unichar x = unichar((u ^ 0xE000) & 0xF000);
-        least = x < least ? x : least;
-        most = u > most ? u : most;
-        dst[1 + 2 * i] = uint8_t(u >> 8);
-        dst[2 + 2 * i] = uint8_t(u);
-    }
-    *nonChar = IsNonChar(most);
-    return least == 0;
+    const uint32_t holds = Chosen().raw(src, len, dst + 1);
+    *nonChar = (holds & orv::rcsu::kRawNonChar) != 0;
+    return (holds & orv::rcsu::kRawWindowRange) != 0;
 }
 
 // The raw form cannot carry U+E000..U+EFFF: a reader takes such pairs for window definitions.
