@@ -119,10 +119,21 @@ Enc Encode(Cursor& k) {
                 // mode, leaves the other controls to quotes) up to the first other unit or the end
                 // of the budget.
                 if (!k.Room(1)) return Enc::Incomplete;
+                // Mostly it is one unit (a space, or a window unit between quoted words), so c
+                // goes out first.
+                if (c < 0x80) {
+                    k.Put(c);
+                } else {
+                    k.Put(0x80 + (c - w));
+                    q = 0;
+                }
+                ++k.p;
                 const int32_t count = k.Units() < k.Bytes() ? k.Units() : k.Bytes();
+                if (count == 0) continue;
+                const uint32_t next = *k.p;
+                if (!IsDirect(next) && !(next >= 0x80 && InWindow(next, w))) continue;
                 bool windowUsed = false;
-                // The first few one by one (mostly a space or two between quoted words), the rest
-                // of a long stretch through the kernel.
+                // The next few one by one, the rest of a long stretch through the kernel.
                 const int32_t first = count < kShortStretch ? count : kShortStretch;
                 int32_t done = orv::rcsu::SingleBytesPortable(k.p, first, w, k.o, &windowUsed);
                 if (done == first && count > first)
