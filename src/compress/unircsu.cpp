@@ -198,12 +198,20 @@ Enc Encode(Cursor& k) {
                         k.PutPair(k.p[i]);
                     }
                     k.p += look + 1;
-                    // Mostly a space and the next such word follow: the space goes out here and
-                    // the word straight to its look-ahead.
-                    if (k.Units() < 2 || !IsDirect(*k.p) || !k.Room(1)) break;
+                    // Mostly one single byte (a space or a unit of the window) and the next such
+                    // word follow: the byte goes out here and the word straight to its look-ahead.
+                    if (k.Units() < 2 || !k.Room(1)) break;
+                    const uint32_t between = *k.p;
+                    const bool direct = IsDirect(between);
+                    if (!direct && !(between >= 0x80 && InWindow(between, w) && !IsNonChar(between))) break;
                     const uint32_t next = k.p[1];
                     if (next < 0x80 || InWindow(next, w) || IsWindowRange(next) || IsNonChar(next)) break;
-                    k.Put(*k.p);
+                    if (direct) {
+                        k.Put(between);
+                    } else {
+                        k.Put(0x80 + (between - w));
+                        q = 0;
+                    }
                     ++k.p;
                     c = next;
                     continue;

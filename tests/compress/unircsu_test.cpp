@@ -440,10 +440,11 @@ TEST(Unircsu, SyllableTextAsThePlainEncoder) {
     }
 }
 
-// Words of syllables between spaces, where a quote group, the space after it and the next word's
-// first unit go out in one step, and the four pairs that open Unicode mode go out at once: each
-// case after a window unit (so that three groups may follow) and in every destination size,
-// against the plain encoder. The cases put what must end such a step where the step looks.
+// Words of syllables between spaces, where a quote group, the single byte after it and the next
+// word's first unit go out in one step, and the four pairs that open Unicode mode go out at once:
+// each case after a window unit (so that three groups may follow), in the first window and in
+// the top one (which holds the noncharacters), in every destination size, against the plain
+// encoder. The cases put what must end such a step where the step looks.
 TEST(Unircsu, QuotedWordsAsThePlainEncoder) {
     const Units cases[] = {
         {0xC774, ' ', 0xB77C, ' ', 0xBB38, 0xC790, ' ', 0xC9D1},  // words of one and two syllables
@@ -453,7 +454,9 @@ TEST(Unircsu, QuotedWordsAsThePlainEncoder) {
         {0xC774, ' ', 0xE123, 0xC774},                 // a unit that defines a window
         {0xC774, ' ', 0x0001, 0xC774},                 // a control
         {0xC774, ' ', ' ', 0xC774},                    // two spaces
-        {0xC774, ' ', 0x00E9, 0xC774},                 // a unit of the window
+        {0xC774, ' ', 0x00E9, 0xC774},                 // a unit of the first window after the space
+        {0xC774, 0x00E9, 0xB77C, ' ', 0xC774},         // and between words
+        {0xC774, 0xFFA5, 0xB77C, 0xFFFE, 0xC774},      // units of the top window between words
         {0xC774, '\n', 0xB77C, '\t', 0xC774},          // other direct units
         {0xC774, ' '},                                 // the space last
         {0xC774, ' ', 0xB77C},                         // the word last
@@ -462,11 +465,16 @@ TEST(Unircsu, QuotedWordsAsThePlainEncoder) {
         {0xB77C, 0xBE0C, 0xB7EC, 0xFFFF},              // the last of them
         {0xC774, ' ', 0xC758, ' ', 0xC774, ' ', 0xC758, ' ', 0xC774},  // a fourth group moves the window
     };
-    for (size_t c = 0; c < std::size(cases); ++c) {
-        Units text = {0x00E9, ' '};
-        text.insert(text.end(), cases[c].begin(), cases[c].end());
-        for (int32_t size = 1; size <= int32_t(4 * text.size() + 8); ++size) {
-            ASSERT_TRUE(AsPlainEncoder(text, size, ReferenceCompress(text, size))) << "case " << c << " size " << size;
+    // Ideographs of four blocks open Unicode mode, and two units of one block leave it for theirs.
+    const Units leads[] = {{0x00E9, ' '}, {0x4E00, 0x5100, 0x6200, 0x7300, 0xFFA0, 0xFFA1}};
+    for (const Units& lead : leads) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            Units text = lead;
+            text.insert(text.end(), cases[c].begin(), cases[c].end());
+            for (int32_t size = 1; size <= int32_t(4 * text.size() + 8); ++size) {
+                ASSERT_TRUE(AsPlainEncoder(text, size, ReferenceCompress(text, size)))
+                    << "lead " << lead[0] << " case " << c << " size " << size;
+            }
         }
     }
 }
