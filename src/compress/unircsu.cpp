@@ -33,7 +33,7 @@ enum class Enc { Done, Incomplete, NonChar };
 // Stretches up to this long go unit by unit: a call costs more than it saves there.
 constexpr int32_t kShortStretch = 8;
 
-// The stretch kernels of the encoder and the expander, chosen once.
+// The kernels of the encoder (its stretches and the raw form) and of the expander, chosen once.
 struct Kernels {
     orv::rcsu::SingleBytesFn bytes;
     orv::rcsu::PairsFn pairs;
