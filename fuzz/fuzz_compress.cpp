@@ -141,7 +141,8 @@ void RcsuRoundTrip(FuzzedDataProvider& in) {
 }
 
 // Each stretch kernel of the RCSU coder the processor can run, from every start, against its
-// portable twin: the units done, whether the window was used, and what they wrote.
+// portable twin: the units done, whether the window was used, what the raw form's source holds,
+// and what they wrote.
 void RcsuKernels(FuzzedDataProvider& in) {
 #if ORV_X86_KERNELS
     if (!(orv::CpuFeaturesDetected() & orv::kCpuSse2)) return;
@@ -165,6 +166,9 @@ void RcsuKernels(FuzzedDataProvider& in) {
         const int32_t p = orv::rcsu::PairsPortable(s + from, count - 1, w, ref.data());
         const int32_t q = orv::rcsu::PairsSse2(s + from, count - 1, w, got.data());
         FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), 2 * size_t(p)) == 0);
+        const uint32_t h = orv::rcsu::RawPairsPortable(s + from, count, ref.data());
+        const uint32_t k = orv::rcsu::RawPairsSse2(s + from, count, got.data());
+        FUZZ_CHECK(h == k && std::memcmp(ref.data(), got.data(), 2 * size_t(count)) == 0);
     }
     // The expander's stretches over the same memory taken as stream bytes ending at the guard.
     const uint8_t* b = reinterpret_cast<const uint8_t*>(s);

@@ -32,14 +32,12 @@ enum class Enc { Done, Incomplete, NonChar };
 
 // Stretches up to this long go unit by unit: a call costs more than it saves there.
 constexpr int32_t kShortStretch = 8;
-// Unicode-mode pairs mostly stop at once (a way out) or run long (a script without a window),
-// so only the first two go one by one before the kernel.
-constexpr int32_t kShortPairs = 2;
 
-// The stretch kernels of the encoder and the expander, chosen once.
+// The kernels of the encoder (its stretches and the raw form) and of the expander, chosen once.
 struct Kernels {
     orv::rcsu::SingleBytesFn bytes;
     orv::rcsu::PairsFn pairs;
+    orv::rcsu::RawPairsFn raw;
     orv::rcsu::DecodeBytesFn decodeBytes;
     orv::rcsu::DecodePairsFn decodePairs;
 };
@@ -47,10 +45,11 @@ const Kernels& Chosen() {
     static const Kernels k = []() -> Kernels {
 #if ORV_X86_KERNELS
         if (orv::CpuHas(orv::kCpuSse2))
-            return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2, orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
+            return {orv::rcsu::SingleBytesSse2, orv::rcsu::PairsSse2, orv::rcsu::RawPairsSse2,
+                    orv::rcsu::DecodeBytesSse2, orv::rcsu::DecodePairsSse2};
 #endif
-        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable, orv::rcsu::DecodeBytesPortable,
-                orv::rcsu::DecodePairsPortable};
+        return {orv::rcsu::SingleBytesPortable, orv::rcsu::PairsPortable, orv::rcsu::RawPairsPortable,
+                orv::rcsu::DecodeBytesPortable, orv::rcsu::DecodePairsPortable};
     }();
     return k;
 }
@@ -64,198 +63,245 @@ struct Encoder {
     int32_t n = 0;    // bytes written
     int32_t pos = 0;  // units encoded
 
-    bool Room(int32_t need) const { return limit - n >= need; }
-    void Put(uint32_t b) { out[n++] = uint8_t(b); }
-    void PutPair(uint32_t u) {
-        out[n] = uint8_t(u >> 8);
-        out[n + 1] = uint8_t(u);
-        n += 2;
-    }
-    void PutWindowPair(uint32_t b) {
-        out[n] = uint8_t(0xE0 | (b >> 12));
-        out[n + 1] = uint8_t(b >> 4);
-        n += 2;
-    }
-
     Enc Run();
-    __attribute__((always_inline)) inline Enc RunHere();
 };
 
-// The encoder works on a local copy: byte stores could alias the fields of an object in memory
-// and force every count back through memory.
+// Where an attempt stands, as pointers in a local object: byte stores could alias the fields of
+// an object in memory and force every count back through memory.
+struct Cursor {
+    const unichar* p;    // the next unit
+    const unichar* end;  // the end of the source
+    uint8_t* o;          // the next byte
+    uint8_t* stop;       // the end of the budget
+
+    int32_t Units() const { return int32_t(end - p); }
+    int32_t Bytes() const { return int32_t(stop - o); }
+    bool Room(int32_t need) const { return stop - o >= need; }
+    void Put(uint32_t b) { *o++ = uint8_t(b); }
+    void PutPair(uint32_t u) {
+        o[0] = uint8_t(u >> 8);
+        o[1] = uint8_t(u);
+        o += 2;
+    }
+    void PutWindowPair(uint32_t b) {
+        o[0] = uint8_t(0xE0 | (b >> 12));
+        o[1] = uint8_t(b >> 4);
+        o += 2;
+    }
+};
+
+__attribute__((always_inline)) inline Enc Encode(Cursor& k);
+
 Enc Encoder::Run() {
-    Encoder e = *this;
-    const Enc r = e.RunHere();
-    *this = e;
+    Cursor k{src + pos, src + len, out + n, out + limit};
+    const Enc r = Encode(k);
+    pos = int32_t(k.p - src);
+    n = int32_t(k.o - out);
     return r;
 }
 
-// The format's rules unit by unit. The quote counter q says how many quote groups went out since
-// a unit last went through the window; it starts at 2 so that a second group defines a window.
-Enc Encoder::RunHere() {
+// The format's rules unit by unit, a loop for each mode. The quote counter q says how many quote
+// groups went out since a unit last went through the window; it starts at 2 so that a second
+// group defines a window.
+Enc Encode(Cursor& k) {
     const Kernels kernels = Chosen();
     uint32_t w = kInitialWindow;
     uint32_t q = 2;
-    bool unicodeMode = false;
-    while (pos < len) {
-        const uint32_t c = src[pos];
-        if (IsNonChar(c)) return Enc::NonChar;
-        if (!unicodeMode) {
+    for (;;) {
+        // Single-byte mode.
+        for (;;) {
+            if (k.p == k.end) return Enc::Done;
+            uint32_t c = *k.p;
+            if (IsNonChar(c)) return Enc::NonChar;
             if (IsDirect(c) || (c >= 0x80 && InWindow(c, w))) {
                 // A stretch of single bytes, the bulk of most text: direct units and window units
                 // above U+007F (a window at 0x0000, defined for two units of block 0 in Unicode
                 // mode, leaves the other controls to quotes) up to the first other unit or the end
                 // of the budget.
-                if (!Room(1)) return Enc::Incomplete;
-                const int32_t count = len - pos < limit - n ? len - pos : limit - n;
+                if (!k.Room(1)) return Enc::Incomplete;
+                // Mostly it is one unit (a space, or a window unit between quoted words), so c
+                // goes out first.
+                if (c < 0x80) {
+                    k.Put(c);
+                } else {
+                    k.Put(0x80 + (c - w));
+                    q = 0;
+                }
+                ++k.p;
+                const int32_t count = k.Units() < k.Bytes() ? k.Units() : k.Bytes();
+                if (count == 0) continue;
+                const uint32_t next = *k.p;
+                if (!IsDirect(next) && !(next >= 0x80 && InWindow(next, w))) continue;
                 bool windowUsed = false;
-                // The first few one by one (mostly a space or two between quoted words), the rest
-                // of a long stretch through the kernel.
+                // The next few one by one, the rest of a long stretch through the kernel.
                 const int32_t first = count < kShortStretch ? count : kShortStretch;
-                int32_t done = orv::rcsu::SingleBytesPortable(src + pos, first, w, out + n, &windowUsed);
+                int32_t done = orv::rcsu::SingleBytesPortable(k.p, first, w, k.o, &windowUsed);
                 if (done == first && count > first)
-                    done += kernels.bytes(src + pos + first, count - first, w, out + n + first, &windowUsed);
+                    done += kernels.bytes(k.p + first, count - first, w, k.o + first, &windowUsed);
                 if (windowUsed) q = 0;
-                n += done;
-                pos += done;
+                k.o += done;
+                k.p += done;
                 continue;
             }
             if (c < 0x80) {
-                if (!Room(3)) return Enc::Incomplete;
-                Put(kQuote);
-                Put(0);
-                Put(c);
-                ++pos;
+                if (!k.Room(3)) return Enc::Incomplete;
+                k.Put(kQuote);
+                k.Put(0);
+                k.Put(c);
+                ++k.p;
                 continue;
             }
             if (IsWindowRange(c)) {
                 // Such a unit only ever goes through a window. Stored streams have the quote
                 // counter back at 0 after it, as after any window unit; it stays so.
-                if (!Room(4)) return Enc::Incomplete;
+                if (!k.Room(4)) return Enc::Incomplete;
                 const uint32_t b = c & 0xFFF0;
-                Put(kQuote);
-                PutWindowPair(b);
-                Put(0x80 + (c & 0x0F));
+                k.Put(kQuote);
+                k.PutWindowPair(b);
+                k.Put(0x80 + (c & 0x0F));
                 w = b;
                 q = 0;
-                ++pos;
+                ++k.p;
                 continue;
             }
-            // Look ahead at most three units that could not go out as single bytes.
-            int32_t look = 0;
-            bool sameBlock = true;
-            while (look < 3 && pos + 1 + look < len) {
-                const uint32_t v = src[pos + 1 + look];
-                if (v < 0x80 || InWindow(v, w) || IsWindowRange(v)) break;
-                if ((v & 0xFF80) != (c & 0xFF80)) sameBlock = false;
-                ++look;
-            }
-            if (look < 3 && q < 3) {
-                ++q;
-                for (int32_t k = 0; k <= look; ++k) {
-                    const uint32_t u = src[pos];
-                    if (IsNonChar(u)) return Enc::NonChar;
-                    if (!Room(3)) return Enc::Incomplete;
-                    Put(kQuote);
-                    PutPair(u);
-                    ++pos;
+            // c starts a word of units that do not go out as single bytes. Look ahead at most
+            // three such units; whether one of them is a noncharacter only decides below whether
+            // a quote group may go out at once.
+            for (;;) {
+                int32_t look = 0;
+                bool sameBlock = true;
+                bool chars = true;
+                const int32_t most = k.Units() - 1 < 3 ? k.Units() - 1 : 3;
+                while (look < most) {
+                    const uint32_t v = k.p[1 + look];
+                    if (v < 0x80 || InWindow(v, w) || IsWindowRange(v)) break;
+                    sameBlock &= ((v ^ c) & 0xFF80) == 0;
+                    chars &= !IsNonChar(v);
+                    ++look;
                 }
-                continue;
-            }
-            if (look == 3 && !sameBlock && q < 3) {
-                if (!Room(2)) return Enc::Incomplete;
-                Put(kUnicode);
-                unicodeMode = true;
-                for (int32_t k = 0; k < 4; ++k) {
-                    const uint32_t u = src[pos];
-                    if (IsNonChar(u)) return Enc::NonChar;
-                    if (!Room(3)) return Enc::Incomplete;
-                    PutPair(u);
-                    ++pos;
+                if (look < 3 && q < 3) {
+                    ++q;
+                    if (!chars || !k.Room(3 * (look + 1))) {
+                        // Near the end of the budget or at a noncharacter: unit by unit.
+                        for (int32_t i = 0; i <= look; ++i) {
+                            const uint32_t u = *k.p;
+                            if (IsNonChar(u)) return Enc::NonChar;
+                            if (!k.Room(3)) return Enc::Incomplete;
+                            k.Put(kQuote);
+                            k.PutPair(u);
+                            ++k.p;
+                        }
+                        break;
+                    }
+                    for (int32_t i = 0; i <= look; ++i) {
+                        k.Put(kQuote);
+                        k.PutPair(k.p[i]);
+                    }
+                    k.p += look + 1;
+                    // Mostly one single byte (a space or a unit of the window) and the next such
+                    // word follow: the byte goes out here and the word straight to its look-ahead.
+                    if (k.Units() < 2 || !k.Room(1)) break;
+                    const uint32_t between = *k.p;
+                    const bool direct = IsDirect(between);
+                    if (!direct && !(between >= 0x80 && InWindow(between, w) && !IsNonChar(between))) break;
+                    const uint32_t next = k.p[1];
+                    if (next < 0x80 || InWindow(next, w) || IsWindowRange(next) || IsNonChar(next)) break;
+                    if (direct) {
+                        k.Put(between);
+                    } else {
+                        k.Put(0x80 + (between - w));
+                        q = 0;
+                    }
+                    ++k.p;
+                    c = next;
+                    continue;
                 }
-                continue;
+                if (look == 3 && !sameBlock && q < 3) {
+                    if (!k.Room(2)) return Enc::Incomplete;
+                    k.Put(kUnicode);
+                    // Each of the four pairs asks for room for three bytes.
+                    if (chars && k.Room(9)) {
+                        for (int32_t i = 0; i < 4; ++i) k.PutPair(k.p[i]);
+                        k.p += 4;
+                    } else {
+                        for (int32_t i = 0; i < 4; ++i) {
+                            const uint32_t u = *k.p;
+                            if (IsNonChar(u)) return Enc::NonChar;
+                            if (!k.Room(3)) return Enc::Incomplete;
+                            k.PutPair(u);
+                            ++k.p;
+                        }
+                    }
+                    goto unicodeMode;
+                }
+                if (!k.Room(3)) return Enc::Incomplete;
+                w = WindowFor(c);
+                k.Put(kQuote);
+                k.PutWindowPair(w);
+                break;  // c now lies in the window
             }
-            if (!Room(3)) return Enc::Incomplete;
-            w = WindowFor(c);
-            Put(kQuote);
-            PutWindowPair(w);
-            continue;  // c now lies in the window
         }
 
-        // Unicode mode, a loop of its own so that a unit after a pair goes straight back to the
-        // pairs. First the units that surely go out as plain pairs (none of the ways out below
-        // applies), within the budget and with a successor to look at.
+    unicodeMode:
+        // Unicode mode. First the units that surely go out as plain pairs (none of the ways out
+        // below applies), within the budget and with a successor to look at.
         for (;;) {
+            if (k.p == k.end) return Enc::Done;
             {
-                const int32_t pairs = (limit - n) / 2;
-                const int32_t count = len - 1 - pos < pairs ? len - 1 - pos : pairs;
-                const int32_t first = count < kShortPairs ? count : kShortPairs;
-                int32_t done = orv::rcsu::PairsPortable(src + pos, first, w, out + n);
-                if (done == first && count > first) done += kernels.pairs(src + pos + first, count - first, w, out + n + 2 * first);
-                n += 2 * done;
-                pos += done;
+                const int32_t pairs = k.Bytes() / 2;
+                const int32_t count = k.Units() - 1 < pairs ? k.Units() - 1 : pairs;
+                // Straight to the kernel: Unicode mode opens with four pairs already out, and the
+                // run that follows is mostly long (a script without a window).
+                const int32_t done = kernels.pairs(k.p, count, w, k.o);
+                k.o += 2 * done;
+                k.p += done;
             }
-            const uint32_t u = src[pos];
+            const uint32_t u = *k.p;
             if (IsNonChar(u)) return Enc::NonChar;
-            if (!Room(2)) return Enc::Incomplete;
-            if (pos + 1 < len) {
-                const uint32_t v = src[pos + 1];
+            if (!k.Room(2)) return Enc::Incomplete;
+            if (k.Units() > 1) {
+                const uint32_t v = k.p[1];
                 // Back to single-byte mode at u: in the same window when u and v both go out as
                 // single bytes there, else in u's window when v shares its block.
                 if ((u < 0x7F || InWindow(u, w)) && (v < 0x7F || InWindow(v, w))) {
-                    PutWindowPair(w);
-                    unicodeMode = false;
+                    k.PutWindowPair(w);
                     break;
                 }
                 if (((u ^ v) & 0xFF80) == 0) {
                     // u goes out through the new window, even where it would be a direct byte.
                     w = WindowFor(u);
-                    PutWindowPair(w);
-                    unicodeMode = false;
-                    if (!Room(1)) return Enc::Incomplete;
-                    Put(0x80 + (u - w));
+                    k.PutWindowPair(w);
+                    if (!k.Room(1)) return Enc::Incomplete;
+                    k.Put(0x80 + (u - w));
                     q = 0;
-                    ++pos;
+                    ++k.p;
                     break;
                 }
             }
             if (IsWindowRange(u)) {
                 // The window's definition leaves Unicode mode; q back at 0 as in single-byte mode.
-                if (!Room(3)) return Enc::Incomplete;
+                if (!k.Room(3)) return Enc::Incomplete;
                 const uint32_t b = u & 0xFFF0;
-                PutWindowPair(b);
-                Put(0x80 + (u & 0x0F));
+                k.PutWindowPair(b);
+                k.Put(0x80 + (u & 0x0F));
                 w = b;
                 q = 0;
-                unicodeMode = false;
-                ++pos;
+                ++k.p;
                 break;
             }
-            PutPair(u);
-            ++pos;
-            if (pos == len) return Enc::Done;
+            k.PutPair(u);
+            ++k.p;
         }
     }
-    return Enc::Done;
 }
 
-// The raw form written in one pass that also takes the whole-source tests as a minimum and a
-// maximum, without an early exit, so that compilers can take many units a step. Returns whether
-// the source holds a unit of U+E000..U+EFFF and sets *nonChar when it holds a noncharacter.
+// The raw form written in one pass that also tests the source. Returns whether the source holds
+// a unit of U+E000..U+EFFF and sets *nonChar when it holds a noncharacter.
 inline bool WriteRaw(uint8_t* dst, const unichar* src, int32_t len, bool* nonChar) {
-    unichar least = 0xFFFF;  // (u ^ 0xE000) & 0xF000 is 0 exactly in U+E000..U+EFFF
-    unichar most = 0;
     dst[0] = kUnicode;
-    for (int32_t i = 0; i < len; ++i) {
-        const unichar u = src[i];
-        const unichar x = unichar((u ^ 0xE000) & 0xF000);
-        least = x < least ? x : least;
-        most = u > most ? u : most;
-        dst[1 + 2 * i] = uint8_t(u >> 8);
-        dst[2 + 2 * i] = uint8_t(u);
-    }
-    *nonChar = IsNonChar(most);
-    return least == 0;
+    const uint32_t holds = Chosen().raw(src, len, dst + 1);
+    *nonChar = (holds & orv::rcsu::kRawNonChar) != 0;
+    return (holds & orv::rcsu::kRawWindowRange) != 0;
 }
 
 // The raw form cannot carry U+E000..U+EFFF: a reader takes such pairs for window definitions.

@@ -24,6 +24,7 @@ struct Kernels {
     const char* name;
     rcsu::SingleBytesFn bytes;
     rcsu::PairsFn pairs;
+    rcsu::RawPairsFn rawPairs;
     orv::cmprs::FindEndFn findEnd;
     orv::cmprs::SpanFn span;
     orv::cmprs::PackRunFn packRun;
@@ -38,7 +39,7 @@ std::vector<Kernels> Available() {
 #if ORV_X86_KERNELS
     for (const auto& v : orvtest::AvailableKernels())
         if (v.feature == orv::kCpuSse2)
-            out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, orv::cmprs::FindEndSse2,
+            out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, rcsu::RawPairsSse2, orv::cmprs::FindEndSse2,
                            orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, orv::cmprs::ExpandRunSse2,
                            rcsu::DecodeBytesSse2, rcsu::DecodePairsSse2});
 #endif
@@ -141,6 +142,45 @@ TEST(CompressKernels, RcsuPairsAsPortable) {
     });
 }
 
+// Kernels without a window: one pass over the texts.
+const uint32_t kNoWindow[] = {0};
+
+// Units for the raw form: mostly ordinary, with a rare unit of U+E000..U+EFFF or noncharacter
+// (or both, or the units next to them) at any place, so that each lands inside a block of
+// sixteen, in the tail after the blocks, or nowhere.
+Units RawText(compresstest::Rng& rng, size_t len) {
+    Units t;
+    while (t.size() < len) {
+        const uint32_t k = rng.Below(200);
+        uint32_t u = 0x4E00 + rng.Below(0x1000);
+        if (k == 0) u = 0xE000 + rng.Below(0x1000);
+        else if (k == 1) u = 0xFFFE + rng.Below(2);
+        else if (k == 2) u = rng.Below(2) ? 0xDFFF : 0xF000;
+        else if (k == 3) u = 0xFFFD;
+        else if (k < 40) u = rng.Below(0x10000);
+        t.push_back(unichar(u));
+    }
+    return t;
+}
+
+TEST(CompressKernels, RcsuRawPairsAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) { return RawText(rng, rng.Below(100)); };
+    OverPlacedTexts(
+        13, make,
+        [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+            // Every start, so that the source always ends at the guard and the blocks fall anywhere.
+            for (int32_t from = 0; from <= size; ++from) {
+                const int32_t count = size - from;
+                Bytes ref(2 * size_t(count) + 1, 0xA5), got(2 * size_t(count) + 1, 0xA5);
+                const uint32_t r = rcsu::RawPairsPortable(s + from, count, ref.data());
+                const uint32_t g = k.rawPairs(s + from, count, got.data());
+                ASSERT_EQ(r, g) << "from " << from;
+                ASSERT_EQ(ref, got) << "from " << from;
+            }
+        },
+        kNoWindow);
+}
+
 // Groups of one high byte of every length around six and sixteen, in few blocks so that neighbours share
 // them by chance too, with markers and terminators among them for the end scan.
 Units GroupText(compresstest::Rng& rng, size_t len) {
@@ -152,9 +192,6 @@ Units GroupText(compresstest::Rng& rng, size_t len) {
     }
     return t;
 }
-
-// Kernels without a window: one pass over the texts.
-const uint32_t kNoWindow[] = {0};
 
 // Stream bytes: mostly direct and window bytes, with every byte that stops a stretch among them
 // (controls, tags, and in the top windows the bytes that give noncharacters).

@@ -440,6 +440,45 @@ TEST(Unircsu, SyllableTextAsThePlainEncoder) {
     }
 }
 
+// Words of syllables between spaces, where a quote group, the single byte after it and the next
+// word's first unit go out in one step, and the four pairs that open Unicode mode go out at once:
+// each case after a window unit (so that three groups may follow), in the first window and in
+// the top one (which holds the noncharacters), in every destination size, against the plain
+// encoder. The cases put what must end such a step where the step looks.
+TEST(Unircsu, QuotedWordsAsThePlainEncoder) {
+    const Units cases[] = {
+        {0xC774, ' ', 0xB77C, ' ', 0xBB38, 0xC790, ' ', 0xC9D1},  // words of one and two syllables
+        {0xC774, ' ', 0xFFFE, 0xB77C},                 // a noncharacter after the space
+        {0xC774, ' ', 0xB77C, 0xFFFF, ' ', 0xC774},    // and inside the next word
+        {0xC774, 0xFFFE},                              // and inside the group
+        {0xC774, ' ', 0xE123, 0xC774},                 // a unit that defines a window
+        {0xC774, ' ', 0x0001, 0xC774},                 // a control
+        {0xC774, ' ', ' ', 0xC774},                    // two spaces
+        {0xC774, ' ', 0x00E9, 0xC774},                 // a unit of the first window after the space
+        {0xC774, 0x00E9, 0xB77C, ' ', 0xC774},         // and between words
+        {0xC774, 0xFFA5, 0xB77C, 0xFFFE, 0xC774},      // units of the top window between words
+        {0xC774, '\n', 0xB77C, '\t', 0xC774},          // other direct units
+        {0xC774, ' '},                                 // the space last
+        {0xC774, ' ', 0xB77C},                         // the word last
+        {0xC774, ' ', 0xB77C, 0xBE0C, 0xB7EC, 0xB9AC, ' ', 0xB294},  // Unicode mode after a space
+        {0xB77C, 0xBE0C, 0xFFFE, 0xB9AC, ' '},         // a noncharacter among its four units
+        {0xB77C, 0xBE0C, 0xB7EC, 0xFFFF},              // the last of them
+        {0xC774, ' ', 0xC758, ' ', 0xC774, ' ', 0xC758, ' ', 0xC774},  // a fourth group moves the window
+    };
+    // Ideographs of four blocks open Unicode mode, and two units of one block leave it for theirs.
+    const Units leads[] = {{0x00E9, ' '}, {0x4E00, 0x5100, 0x6200, 0x7300, 0xFFA0, 0xFFA1}};
+    for (const Units& lead : leads) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            Units text = lead;
+            text.insert(text.end(), cases[c].begin(), cases[c].end());
+            for (int32_t size = 1; size <= int32_t(4 * text.size() + 8); ++size) {
+                ASSERT_TRUE(AsPlainEncoder(text, size, ReferenceCompress(text, size)))
+                    << "lead " << lead[0] << " case " << c << " size " << size;
+            }
+        }
+    }
+}
+
 // Random streams, heavy in tags, window definitions and zero bytes, each in a buffer of exactly
 // its size: every result is one of the stated ones, errPos lies inside the stream, the counted
 // expander never writes more than dstSize - 1 units, and the terminated reader stays inside.

@@ -1,5 +1,5 @@
-// The RCSU encoder's two long stretches, the portable twins and their vector kernels with one
-// signature: single bytes in single-byte mode, plain pairs in Unicode mode.
+// The RCSU encoder's long stretches, the portable twins and their vector kernels with one
+// signature: single bytes in single-byte mode, plain pairs in Unicode mode, and the raw form.
 #pragma once
 
 #include "frame/cpu.h"
@@ -53,9 +53,32 @@ inline int32_t PairsPortable(const unichar* s, int32_t count, uint32_t w, uint8_
     return i;
 }
 
+// The raw form's pairs: writes s[0..count) to o[0..2 * count), high byte first, and tells what
+// the source holds that the raw form may not carry or stops at.
+constexpr uint32_t kRawWindowRange = 1;  // a unit of U+E000..U+EFFF
+constexpr uint32_t kRawNonChar = 2;      // a noncharacter
+using RawPairsFn = uint32_t (*)(const unichar* s, int32_t count, uint8_t* o);
+
+// Both tests as a minimum and a maximum, without an early exit, so that compilers take many
+// units a step: (u ^ 0xE000) & 0xF000 is 0 exactly in U+E000..U+EFFF.
+inline uint32_t RawPairsPortable(const unichar* s, int32_t count, uint8_t* o) {
+    unichar least = 0xFFFF;
+    unichar most = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const unichar u = s[i];
+        const unichar x = unichar((u ^ 0xE000) & 0xF000);
+        least = x < least ? x : least;
+        most = u > most ? u : most;
+        o[2 * i] = uint8_t(u >> 8);
+        o[2 * i + 1] = uint8_t(u);
+    }
+    return (least == 0 ? kRawWindowRange : 0) | (IsNonChar(most) ? kRawNonChar : 0);
+}
+
 #if ORV_X86_KERNELS
 int32_t SingleBytesSse2(const unichar* s, int32_t count, uint32_t w, uint8_t* o, bool* windowUsed);
 int32_t PairsSse2(const unichar* s, int32_t count, uint32_t w, uint8_t* o);
+uint32_t RawPairsSse2(const unichar* s, int32_t count, uint8_t* o);
 #endif
 
 }  // namespace orv::rcsu

@@ -1,5 +1,6 @@
-// The RCSU encoder's stretches eight units at a time (SSE2). Loads stay inside s[0..count]
-// (the pairs' last successor included), so the sanitizers need no word about them.
+// The RCSU encoder's stretches eight units at a time and the raw form sixteen (SSE2). Loads stay
+// inside s[0..count] (the pairs' last successor included), so the sanitizers need no word about
+// them.
 #include "compress/kernels/rcsu_encode.h"
 
 #if ORV_X86_KERNELS
@@ -63,6 +64,29 @@ int32_t PairsSse2(const unichar* s, int32_t count, uint32_t w, uint8_t* o) {
         if (const uint32_t m = uint32_t(_mm_movemask_epi8(stop))) return i + int32_t(__builtin_ctz(m)) / 2;
     }
     return i + PairsPortable(s + i, count - i, w, o + 2 * i);
+}
+
+// Sixteen units a step: the units that lie in U+E000..U+EFFF and those above U+FFFD gathered
+// across the whole source, tested once at the end.
+uint32_t RawPairsSse2(const unichar* s, int32_t count, uint8_t* o) {
+    const __m128i top = _mm_set1_epi16(int16_t(0xF000));
+    const __m128i range = _mm_set1_epi16(int16_t(0xE000));
+    const __m128i chars = _mm_set1_epi16(int16_t(0xFFFD));
+    __m128i inRange = _mm_setzero_si128();
+    __m128i above = _mm_setzero_si128();  // nonzero lanes saw a noncharacter
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = Load8(s + i), b = Load8(s + i + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 16), _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8)));
+        inRange = _mm_or_si128(inRange, _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, top), range),
+                                                     _mm_cmpeq_epi16(_mm_and_si128(b, top), range)));
+        above = _mm_or_si128(above, _mm_or_si128(_mm_subs_epu16(a, chars), _mm_subs_epu16(b, chars)));
+    }
+    uint32_t r = RawPairsPortable(s + i, count - i, o + 2 * i);
+    if (_mm_movemask_epi8(inRange)) r |= kRawWindowRange;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) r |= kRawNonChar;
+    return r;
 }
 
 }  // namespace orv::rcsu
