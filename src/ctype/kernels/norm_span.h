@@ -9,12 +9,27 @@
 
 namespace orv {
 
-// Four ranges of units, each first..first+span (an unused range repeats another).
+// Up to four ranges of units, each first..first+span. Each bound is held once per lane of a
+// block, so that a kernel loads it as it stands instead of spreading it over the lanes on every
+// call: the copy path calls for every run, and most runs are a block or two long.
 inline constexpr int kNormRanges = 4;
-struct NormUnitRanges {
-    unichar first[kNormRanges];
-    unichar span[kNormRanges];
+struct alignas(16) NormUnitRanges {
+    unichar first[kNormRanges][8];
+    unichar span[kNormRanges][8];
+    int32_t count;  // ranges in use, 1..kNormRanges
 };
+
+// The ranges first[k]..first[k]+span[k] for k < count.
+constexpr NormUnitRanges MakeNormRanges(const unichar* first, const unichar* span, int32_t count) {
+    NormUnitRanges r{};
+    for (int k = 0; k < count; ++k)
+        for (int lane = 0; lane < 8; ++lane) {
+            r.first[k][lane] = first[k];
+            r.span[k][lane] = span[k];
+        }
+    r.count = count;
+    return r;
+}
 
 // From the start of src[0..n), the units of the whole blocks of eight in which every unit lies in
 // one of the ranges, up to the first block that does not; copies them to out unless out is null.
