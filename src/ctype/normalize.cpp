@@ -565,9 +565,9 @@ ORV_API int32_t unictfrm_GetCombiningClass(const unichar* p) {
 
 namespace {
 
-// Blocks of eight looked up in the table between two tries of the range blocks of the quick
-// form-C test, as in the copy path.
-constexpr int kFewestFormCBlocks = 1, kMostFormCBlocks = 8;
+// Units that the quick form-C test looks up in the table, at most, between two tries of the
+// blocks it steps over.
+constexpr int32_t kFormCLookUp = 64;
 
 // Steps over the units s[i..end) (and the low half of a pair that ends there); false at the first
 // character of the set.
@@ -611,32 +611,25 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
 
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     // nothing in U+0000..U+02FF, U+1E00..U+1EFF (Latin Extended Additional), U+309B..U+D7FF (CJK,
-    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over, the
-    // others looked up eight at a time, with one branch for the block unless it holds a surrogate
-    // or a character of the set
+    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over. The
+    // blocks after them that hold no surrogate are looked up eight at a time, with one branch
+    // for the block; a block with a surrogate is looked up unit by unit.
     static constexpr unichar kClearFirst[kNormRanges] = {0, 0x1E00, 0x309B, 0xE000};
     static constexpr unichar kClearSpan[kNormRanges] = {0x2FF, 0xFF, 0xD7FF - 0x309B, 0xF8FF - 0xE000};
     static constexpr NormUnitRanges kClear = MakeNormRanges(kClearFirst, kClearSpan, kNormRanges);
+    static constexpr unichar kPlainFirst[2] = {0, 0xE000}, kPlainSpan[2] = {0xD7FF, 0x1FFF};
+    static constexpr NormUnitRanges kPlain = MakeNormRanges(kPlainFirst, kPlainSpan, 2);
     const NormSpanFn span = Span();
     int32_t i = 0;
-    int tableBlocks = kFewestFormCBlocks;
     while (i + 8 <= length) {
-        const int32_t spanned = span(s + i, length - i, nullptr, kClear);
-        i += spanned;
-        tableBlocks = spanned ? kFewestFormCBlocks
-                              : (tableBlocks < kMostFormCBlocks ? 2 * tableBlocks : kMostFormCBlocks);
-        for (int blocks = 0; blocks < tableBlocks && i + 8 <= length; ++blocks) {
-            bool look = false;
-            for (int k = 0; k < 8; ++k) {
-                const unichar u = s[i + k];
-                look |= NotFormCUnit(u) | ((u & 0xF800u) == 0xD800u);
-            }
-            if (!look) {
-                i += 8;
-            } else if (!FormCStep(s, i, i + 8, length)) {
-                return 0;
-            }
+        i += span(s + i, length - i, nullptr, kClear);
+        const int32_t plainEnd = i + span(s + i, length - i < kFormCLookUp ? length - i : kFormCLookUp, nullptr, kPlain);
+        for (; i < plainEnd; i += 8) {
+            bool any = false;
+            for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);
+            if (any) return 0;
         }
+        if (i + 8 <= length && plainEnd == i && !FormCStep(s, i, i + 8, length)) return 0;
     }
     return FormCStep(s, i, length, length) ? 1 : 0;
 }
