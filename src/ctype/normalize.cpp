@@ -623,13 +623,13 @@ ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     int32_t i = 0;
     while (i + 8 <= length) {
         i += span(s + i, length - i, nullptr, kClear);
-        const int32_t plainEnd = i + span(s + i, length - i < kFormCLookUp ? length - i : kFormCLookUp, nullptr, kPlain);
-        for (; i < plainEnd; i += 8) {
+        const int32_t plain = span(s + i, length - i < kFormCLookUp ? length - i : kFormCLookUp, nullptr, kPlain);
+        for (const int32_t end = i + plain; i < end; i += 8) {
             bool any = false;
             for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);
             if (any) return 0;
         }
-        if (i + 8 <= length && plainEnd == i && !FormCStep(s, i, i + 8, length)) return 0;
+        if (plain == 0 && i + 8 <= length && !FormCStep(s, i, i + 8, length)) return 0;
     }
     return FormCStep(s, i, length, length) ? 1 : 0;
 }
