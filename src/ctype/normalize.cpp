@@ -182,6 +182,7 @@ inline uint8_t QuickOf(unichar u) {
 
 NormSpanFn PickSpan() {
 #if ORV_X86_KERNELS
+    if (CpuHas(kCpuAvx2)) return NormSpanAvx2;
     if (CpuHas(kCpuSse2)) return NormSpanSse2;
 #endif
 #if ORV_NEON_KERNELS

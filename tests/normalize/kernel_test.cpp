@@ -16,6 +16,7 @@ using orv::NormUnitRanges;
 NormSpanFn KernelOf(const std::string& name) {
 #if ORV_X86_KERNELS
     if (name == "sse2") return orv::NormSpanSse2;
+    if (name == "avx2") return orv::NormSpanAvx2;
 #endif
 #if ORV_NEON_KERNELS
     if (name == "neon") return orv::NormSpanNeon;

@@ -39,6 +39,7 @@ using NormSpanFn = int32_t (*)(const unichar* src, int32_t n, unichar* out, cons
 int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #if ORV_X86_KERNELS
 int32_t NormSpanSse2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
+int32_t NormSpanAvx2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #endif
 #if ORV_NEON_KERNELS
 int32_t NormSpanNeon(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
