@@ -3,6 +3,7 @@
 
 #if ORV_X86_KERNELS
 #include <immintrin.h>
+#include <string.h>
 
 namespace orv {
 
@@ -34,13 +35,33 @@ ORV_TARGET_AVX2 inline uint32_t In(__m256i v, const Bounds& b) {
     return uint32_t(_mm256_movemask_epi8(m));
 }
 
+// Whether the eight units at src all lie in the first kCount ranges, at the width of one block:
+// the rows are used as they stand, so a run that ends within its first block (most runs of the
+// copy path) pays for no spreading of the bounds.
+template <int kCount>
+ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const auto in = [&](int k) {
+        const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(r.first[k]));
+        const __m128i span = _mm_load_si128(reinterpret_cast<const __m128i*>(r.span[k]));
+        return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, first), span), _mm_setzero_si128());
+    };
+    __m128i m = in(0);
+    if constexpr (kCount > 1) m = _mm_or_si128(m, in(1));
+    if constexpr (kCount > 2) m = _mm_or_si128(m, in(2));
+    if constexpr (kCount > 3) m = _mm_or_si128(m, in(3));
+    return _mm_movemask_epi8(m) == 0xFFFF;
+}
+
 template <int kCount>
 ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, unichar* out,
                                                  const NormUnitRanges& r) {
+    if (n < 8 || !BlockIn<kCount>(src, r)) return 0;
+    if (out) memcpy(out, src, 8 * sizeof(unichar));
+    int32_t j = 8;
     const Bounds b{Row(r.first[0]), Row(r.span[0]), Row(r.first[1]), Row(r.span[1]),
                    Row(r.first[2]), Row(r.span[2]), Row(r.first[3]), Row(r.span[3])};
-    int32_t j = 0;
-    // two blocks at a time; the first block of a pair that does not pass whole may still count
+    // then two blocks at a time; the first block of a pair that does not pass whole may still count
     while (j + 16 <= n) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
         const uint32_t m = In<kCount>(v, b);
@@ -52,11 +73,8 @@ ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, 
         if (out) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
         j += 16;
     }
-    if (j + 8 <= n) {
-        // the last whole block, in the low half
-        const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j)));
-        if ((In<kCount>(v, b) & 0xFFFFu) != 0xFFFFu) return j;
-        if (out) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(v));
+    if (j + 8 <= n && BlockIn<kCount>(src + j, r)) {
+        if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
         j += 8;
     }
     return j;
