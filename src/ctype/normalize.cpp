@@ -227,7 +227,7 @@ NormUnitRanges CopyRanges(int32_t form, bool compose) {
 // finds no block at all (text outside the ranges, such as Greek in the compatibility forms)
 // doubles the count, up to the largest, so that such text pays for few vain tries; a try that
 // finds blocks starts again from the smallest.
-constexpr int kFewestTableBlocks = 4, kMostTableBlocks = 64;
+constexpr int kFewestTableBlocks = 4, kMostTableBlocks = 8;
 
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied.
