@@ -180,22 +180,28 @@ inline uint8_t QuickOf(unichar u) {
     return (NormQuickByte(u) >> kShift) & mask;
 }
 
+template <int kCount>
 NormSpanFn PickSpan() {
 #if ORV_X86_KERNELS
-    if (CpuHas(kCpuAvx2)) return NormSpanAvx2;
-    if (CpuHas(kCpuSse2)) return NormSpanSse2;
+    if (CpuHas(kCpuAvx2)) return NormSpanAvx2<kCount>;
+    if (CpuHas(kCpuSse2)) return NormSpanSse2<kCount>;
 #endif
 #if ORV_NEON_KERNELS
-    if (CpuHas(kCpuNeon)) return NormSpanNeon;
+    if (CpuHas(kCpuNeon)) return NormSpanNeon<kCount>;
 #endif
     return NormSpanPortable;
 }
 
-// Chosen on first use, so that no order of static initialisation matters.
+// The block kernel for kCount ranges, chosen on first use, so that no order of static
+// initialisation matters.
+template <int kCount>
 NormSpanFn Span() {
-    static const NormSpanFn span = PickSpan();
+    static const NormSpanFn span = PickSpan<kCount>();
     return span;
 }
+
+// Ranges of the copy path: the decomposing forms use the first two.
+constexpr int kCopyRangesDecomposing = 2, kCopyRangesComposing = 4;
 
 // The ranges of units that the blocks of eight copy: 1..below-1 and the form's second run, which
 // copy whatever stands around them; composing, the Hangul syllables and the longest run of the
@@ -208,7 +214,7 @@ NormUnitRanges CopyRanges(int32_t form, bool compose) {
     const unichar* run = kNormQuickRun[form];
     unichar first[kNormRanges] = {1, run[0], kHangulSBase, 0};
     unichar span[kNormRanges] = {unichar(below - 2), unichar(run[1] - run[0] - 1), kHangulSCount - 1, 0};
-    if (!compose) return MakeNormRanges(first, span, 2);
+    if (!compose) return MakeNormRanges(first, span, kCopyRangesDecomposing);
     unichar best = 0, bestLength = 0;
     for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
         if (u < 0x1F00 && QuickOf<kShift>(u) != 0) continue;
@@ -218,9 +224,10 @@ NormUnitRanges CopyRanges(int32_t form, bool compose) {
         }
         start = unichar(u + 1);
     }
-    first[3] = best;
-    span[3] = unichar(bestLength - 1);
-    return MakeNormRanges(first, span, bestLength > 0 ? 4 : 3);
+    // without such a run, the last range repeats the first
+    first[3] = bestLength > 0 ? best : first[0];
+    span[3] = bestLength > 0 ? unichar(bestLength - 1) : span[0];
+    return MakeNormRanges(first, span, kCopyRangesComposing);
 }
 
 // Blocks of four looked up in the table between two tries of the blocks of eight: a try that
@@ -332,7 +339,7 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
     static const NormUnitRanges ranges = CopyRanges<kShift>(kForm, kCompose);
-    const NormSpanFn span = Span();
+    const NormSpanFn span = Span<kCompose ? kCopyRangesComposing : kCopyRangesDecomposing>();
     Output o{dst, dstSize, 0, -1, 0};
     // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
     // rest of the source normalized on its own gives the rest of the result. Each starter that
@@ -351,7 +358,8 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
         bool full = false;
         while (i < n) {
             const unichar u = src[i];
-            if (kCompose && StartsJamoSyllable(src + i, src + n)) {
+            if (kCompose && unsigned(u - kHangulLBase) < unsigned(kHangulLCount) &&
+                StartsJamoSyllable(src + i, src + n)) {
                 // conjoining jamo L V (T) straight into the syllable that composition makes of
                 // them, and the spaces and letters between such syllables copied as they stand (a
                 // syllable composes with nothing before it, and an L with nothing at all)
@@ -620,11 +628,11 @@ ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     static constexpr NormUnitRanges kClear = MakeNormRanges(kClearFirst, kClearSpan, kNormRanges);
     static constexpr unichar kPlainFirst[2] = {0, 0xE000}, kPlainSpan[2] = {0xD7FF, 0x1FFF};
     static constexpr NormUnitRanges kPlain = MakeNormRanges(kPlainFirst, kPlainSpan, 2);
-    const NormSpanFn span = Span();
+    const NormSpanFn clear = Span<kNormRanges>(), plainSpan = Span<2>();
     int32_t i = 0;
     while (i + 8 <= length) {
-        i += span(s + i, length - i, nullptr, kClear);
-        const int32_t plain = span(s + i, length - i < kFormCLookUp ? length - i : kFormCLookUp, nullptr, kPlain);
+        i += clear(s + i, length - i, nullptr, kClear);
+        const int32_t plain = plainSpan(s + i, length - i < kFormCLookUp ? length - i : kFormCLookUp, nullptr, kPlain);
         for (const int32_t end = i + plain; i < end; i += 8) {
             bool any = false;
             for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);

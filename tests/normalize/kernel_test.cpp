@@ -13,16 +13,27 @@ namespace {
 using orv::NormSpanFn;
 using orv::NormUnitRanges;
 
+template <int kCount>
 NormSpanFn KernelOf(const std::string& name) {
 #if ORV_X86_KERNELS
-    if (name == "sse2") return orv::NormSpanSse2;
-    if (name == "avx2") return orv::NormSpanAvx2;
+    if (name == "sse2") return orv::NormSpanSse2<kCount>;
+    if (name == "avx2") return orv::NormSpanAvx2<kCount>;
 #endif
 #if ORV_NEON_KERNELS
-    if (name == "neon") return orv::NormSpanNeon;
+    if (name == "neon") return orv::NormSpanNeon<kCount>;
 #endif
     (void)name;
     return nullptr;
+}
+
+// The kernel of a processor level for a count of ranges.
+NormSpanFn KernelOf(const std::string& name, int32_t count) {
+    switch (count) {
+        case 1: return KernelOf<1>(name);
+        case 2: return KernelOf<2>(name);
+        case 3: return KernelOf<3>(name);
+        default: return KernelOf<4>(name);
+    }
 }
 
 struct Lcg {
@@ -56,9 +67,9 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
     Lcg g{7};
     int compared = 0;
     for (const orvtest::KernelVariant& k : orvtest::AvailableKernels()) {
-        const NormSpanFn kernel = KernelOf(k.name);
-        if (!kernel) continue;
         for (const NormUnitRanges& r : rangeSets) {
+            const NormSpanFn kernel = KernelOf(k.name, r.count);
+            if (!kernel) continue;
             for (int round = 0; round < 3000; ++round) {
                 // mostly units inside the ranges, some at their edges and just outside
                 const int32_t n = int32_t(g.next(70));

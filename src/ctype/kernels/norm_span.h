@@ -33,15 +33,19 @@ constexpr NormUnitRanges MakeNormRanges(const unichar* first, const unichar* spa
 
 // From the start of src[0..n), the units of the whole blocks of eight in which every unit lies in
 // one of the ranges, up to the first block that does not; copies them to out unless out is null.
-// Returns their number, a multiple of 8. Reads nothing past src[n - 1].
+// Returns their number, a multiple of 8. Reads nothing past src[n - 1]. The kernels come one per
+// count of ranges (1..kNormRanges), which must be r.count, so that a call tests no count.
 using NormSpanFn = int32_t (*)(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 
 int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #if ORV_X86_KERNELS
+template <int kCount>
 int32_t NormSpanSse2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
+template <int kCount>
 int32_t NormSpanAvx2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #endif
 #if ORV_NEON_KERNELS
+template <int kCount>
 int32_t NormSpanNeon(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #endif
 

@@ -82,15 +82,15 @@ ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, 
 
 }  // namespace
 
-ORV_KERNEL ORV_TARGET_AVX2 int32_t NormSpanAvx2(const unichar* src, int32_t n, unichar* out,
-                                                const NormUnitRanges& r) {
-    switch (r.count) {
-        case 1: return Blocks<1>(src, n, out, r);
-        case 2: return Blocks<2>(src, n, out, r);
-        case 3: return Blocks<3>(src, n, out, r);
-        default: return Blocks<4>(src, n, out, r);
-    }
+template <int kCount>
+ORV_KERNEL ORV_TARGET_AVX2 int32_t NormSpanAvx2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
+    return Blocks<kCount>(src, n, out, r);
 }
+
+template int32_t NormSpanAvx2<1>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<2>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<3>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<4>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 
 }  // namespace orv
 

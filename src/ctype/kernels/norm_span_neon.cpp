@@ -38,14 +38,15 @@ ORV_KERNEL inline int32_t Blocks(const unichar* src, int32_t n, unichar* out, co
 
 }  // namespace
 
+template <int kCount>
 ORV_KERNEL int32_t NormSpanNeon(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
-    switch (r.count) {
-        case 1: return Blocks<1>(src, n, out, r);
-        case 2: return Blocks<2>(src, n, out, r);
-        case 3: return Blocks<3>(src, n, out, r);
-        default: return Blocks<4>(src, n, out, r);
-    }
+    return Blocks<kCount>(src, n, out, r);
 }
+
+template int32_t NormSpanNeon<1>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanNeon<2>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanNeon<3>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanNeon<4>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 
 }  // namespace orv
 
