@@ -391,7 +391,10 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                 o.lastClass = 0;
                 continue;
             }
-            if (QuickOf<kShift>(u) != 0) {
+            const uint8_t quick = QuickOf<kShift>(u);
+            // composing, a unit that copies only when the next one does, followed by one that does
+            // not (a letter before its mark), is a run of nothing: it goes the slow way at once
+            if (quick != 0 && !(kCompose && quick == 2 && i + 1 < n && QuickOf<kShift>(src[i + 1]) == 0)) {
                 if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
                 if (o.len >= o.size) {
                     // what is stored is final: the unit composes with nothing before it

@@ -36,7 +36,7 @@ ORV_TARGET_AVX2 inline uint32_t In(__m256i v, const Bounds& b) {
 }
 
 // Whether the eight units at src all lie in the first kCount ranges, at the width of one block:
-// the rows are used as they stand, so a run that ends within its first block (most runs of the
+// the rows are used as they stand, so a run that ends within its first blocks (most runs of the
 // copy path) pays for no spreading of the bounds.
 template <int kCount>
 ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r) {
@@ -53,12 +53,17 @@ ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r)
     return _mm_movemask_epi8(m) == 0xFFFF;
 }
 
+// Blocks checked at the width of one before the bounds are spread over both halves.
+constexpr int32_t kNarrowBlocks = 2;
+
 template <int kCount>
 ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, unichar* out,
                                                  const NormUnitRanges& r) {
-    if (n < 8 || !BlockIn<kCount>(src, r)) return 0;
-    if (out) memcpy(out, src, 8 * sizeof(unichar));
-    int32_t j = 8;
+    int32_t j = 0;
+    for (; j < kNarrowBlocks * 8; j += 8) {
+        if (j + 8 > n || !BlockIn<kCount>(src + j, r)) return j;
+        if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
+    }
     const Bounds b{Row(r.first[0]), Row(r.span[0]), Row(r.first[1]), Row(r.span[1]),
                    Row(r.first[2]), Row(r.span[2]), Row(r.first[3]), Row(r.span[3])};
     // then two blocks at a time; the first block of a pair that does not pass whole may still count
