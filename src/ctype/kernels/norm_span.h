@@ -9,13 +9,18 @@
 
 namespace orv {
 
-// Up to four ranges of units, each first..first+span. Each bound is held once per lane of a
-// block, so that a kernel loads it as it stands instead of spreading it over the lanes on every
-// call: the copy path calls for every run, and most runs are a block or two long.
+// Up to four ranges of units, each first..first+span (span below 0xFFFF). Each bound is held once
+// per lane of a block, so that a kernel loads it as it stands instead of spreading it over the
+// lanes on every call: the copy path calls for every run, and most runs are a block or two long.
+// Beside them the same ranges for a signed compare, for instruction sets without an unsigned
+// one: u lies in a range when u - biasedFirst < biasedLimit as signed 16-bit numbers, since
+// u - biasedFirst is u - first with its top bit flipped.
 inline constexpr int kNormRanges = 4;
 struct alignas(16) NormUnitRanges {
     unichar first[kNormRanges][8];
     unichar span[kNormRanges][8];
+    unichar biasedFirst[kNormRanges][8];  // first - 0x8000
+    unichar biasedLimit[kNormRanges][8];  // (span + 1) with its top bit flipped
     int32_t count;  // ranges in use, 1..kNormRanges
 };
 
@@ -26,6 +31,8 @@ constexpr NormUnitRanges MakeNormRanges(const unichar* first, const unichar* spa
         for (int lane = 0; lane < 8; ++lane) {
             r.first[k][lane] = first[k];
             r.span[k][lane] = span[k];
+            r.biasedFirst[k][lane] = unichar(first[k] - 0x8000u);
+            r.biasedLimit[k][lane] = unichar((span[k] + 1u) ^ 0x8000u);
         }
     r.count = count;
     return r;

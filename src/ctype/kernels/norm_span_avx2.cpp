@@ -9,9 +9,9 @@ namespace orv {
 
 namespace {
 
-// The lanes of v that lie in first..first+span: the unsigned saturating (v - first) - span is zero.
-ORV_TARGET_AVX2 inline __m256i InRange(__m256i v, __m256i first, __m256i span) {
-    return _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(v, first), span), _mm256_setzero_si256());
+// The lanes of v that lie in a range, by the signed compare of its biased bounds (norm_span.h).
+ORV_TARGET_AVX2 inline __m256i InRange(__m256i v, __m256i biasedFirst, __m256i biasedLimit) {
+    return _mm256_cmpgt_epi16(biasedLimit, _mm256_sub_epi16(v, biasedFirst));
 }
 
 // A row of eight lanes in both halves.
@@ -22,16 +22,16 @@ ORV_TARGET_AVX2 inline __m256i Row(const unichar* lanes) {
 // The bounds of the ranges in both halves, held in registers: the stores to out could alias them
 // and have them reloaded per block.
 struct Bounds {
-    __m256i first0, span0, first1, span1, first2, span2, first3, span3;
+    __m256i first0, limit0, first1, limit1, first2, limit2, first3, limit3;
 };
 
 // The byte mask of the lanes of v in the first kCount ranges.
 template <int kCount>
 ORV_TARGET_AVX2 inline uint32_t In(__m256i v, const Bounds& b) {
-    __m256i m = InRange(v, b.first0, b.span0);
-    if constexpr (kCount > 1) m = _mm256_or_si256(m, InRange(v, b.first1, b.span1));
-    if constexpr (kCount > 2) m = _mm256_or_si256(m, InRange(v, b.first2, b.span2));
-    if constexpr (kCount > 3) m = _mm256_or_si256(m, InRange(v, b.first3, b.span3));
+    __m256i m = InRange(v, b.first0, b.limit0);
+    if constexpr (kCount > 1) m = _mm256_or_si256(m, InRange(v, b.first1, b.limit1));
+    if constexpr (kCount > 2) m = _mm256_or_si256(m, InRange(v, b.first2, b.limit2));
+    if constexpr (kCount > 3) m = _mm256_or_si256(m, InRange(v, b.first3, b.limit3));
     return uint32_t(_mm256_movemask_epi8(m));
 }
 
@@ -42,9 +42,9 @@ template <int kCount>
 ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const auto in = [&](int k) {
-        const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(r.first[k]));
-        const __m128i span = _mm_load_si128(reinterpret_cast<const __m128i*>(r.span[k]));
-        return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, first), span), _mm_setzero_si128());
+        const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(r.biasedFirst[k]));
+        const __m128i limit = _mm_load_si128(reinterpret_cast<const __m128i*>(r.biasedLimit[k]));
+        return _mm_cmpgt_epi16(limit, _mm_sub_epi16(v, first));
     };
     __m128i m = in(0);
     if constexpr (kCount > 1) m = _mm_or_si128(m, in(1));
@@ -64,8 +64,8 @@ ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, 
         if (j + 8 > n || !BlockIn<kCount>(src + j, r)) return j;
         if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
-    const Bounds b{Row(r.first[0]), Row(r.span[0]), Row(r.first[1]), Row(r.span[1]),
-                   Row(r.first[2]), Row(r.span[2]), Row(r.first[3]), Row(r.span[3])};
+    const Bounds b{Row(r.biasedFirst[0]), Row(r.biasedLimit[0]), Row(r.biasedFirst[1]), Row(r.biasedLimit[1]),
+                   Row(r.biasedFirst[2]), Row(r.biasedLimit[2]), Row(r.biasedFirst[3]), Row(r.biasedLimit[3])};
     // then two blocks at a time; the first block of a pair that does not pass whole may still count
     while (j + 16 <= n) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));

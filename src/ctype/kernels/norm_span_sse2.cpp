@@ -8,9 +8,9 @@ namespace orv {
 
 namespace {
 
-// The lanes of v that lie in first..first+span: the unsigned saturating (v - first) - span is zero.
-ORV_KERNEL inline __m128i InRange(__m128i v, __m128i first, __m128i span) {
-    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, first), span), _mm_setzero_si128());
+// The lanes of v that lie in a range, by the signed compare of its biased bounds (norm_span.h).
+ORV_KERNEL inline __m128i InRange(__m128i v, __m128i biasedFirst, __m128i biasedLimit) {
+    return _mm_cmpgt_epi16(biasedLimit, _mm_sub_epi16(v, biasedFirst));
 }
 
 ORV_KERNEL inline __m128i Row(const unichar* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); }
@@ -18,17 +18,17 @@ ORV_KERNEL inline __m128i Row(const unichar* lanes) { return _mm_load_si128(rein
 template <int kCount>
 ORV_KERNEL inline int32_t Blocks(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
     // held in registers: the stores to out could alias the bounds and have them reloaded per block
-    const __m128i first0 = Row(r.first[0]), span0 = Row(r.span[0]);
-    const __m128i first1 = Row(r.first[1]), span1 = Row(r.span[1]);
-    const __m128i first2 = Row(r.first[2]), span2 = Row(r.span[2]);
-    const __m128i first3 = Row(r.first[3]), span3 = Row(r.span[3]);
+    const __m128i first0 = Row(r.biasedFirst[0]), limit0 = Row(r.biasedLimit[0]);
+    const __m128i first1 = Row(r.biasedFirst[1]), limit1 = Row(r.biasedLimit[1]);
+    const __m128i first2 = Row(r.biasedFirst[2]), limit2 = Row(r.biasedLimit[2]);
+    const __m128i first3 = Row(r.biasedFirst[3]), limit3 = Row(r.biasedLimit[3]);
     int32_t j = 0;
     while (j + 8 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-        __m128i in = InRange(v, first0, span0);
-        if constexpr (kCount > 1) in = _mm_or_si128(in, InRange(v, first1, span1));
-        if constexpr (kCount > 2) in = _mm_or_si128(in, InRange(v, first2, span2));
-        if constexpr (kCount > 3) in = _mm_or_si128(in, InRange(v, first3, span3));
+        __m128i in = InRange(v, first0, limit0);
+        if constexpr (kCount > 1) in = _mm_or_si128(in, InRange(v, first1, limit1));
+        if constexpr (kCount > 2) in = _mm_or_si128(in, InRange(v, first2, limit2));
+        if constexpr (kCount > 3) in = _mm_or_si128(in, InRange(v, first3, limit3));
         if (_mm_movemask_epi8(in) != 0xFFFF) break;
         if (out) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), v);
         j += 8;
