@@ -219,6 +219,8 @@ TEST(Normalize, EveryBufferSize) {
         u"\uD55C\uAD6D\uC5B4 \u1100\u1161\u11A8 \uAC00\u11A8",
         u"\uFDFA\uFB01\u2474 \U0001D15E\U0001D400 \u1E9B\u0323",
         u"\u03B1\u0313\u0345\u1F80 \u0958\u0344 \xD800\u0301 abc",
+        // marks after a starter, among them supplementary ones and marks that decompose
+        u"a\u0301\U0001D165\u0300\u0315\u0327\u0344\u0301\U0001D16D b",
     };
     for (const auto& in : inputs) {
         for (int32_t form = 1; form <= 4; ++form) {
