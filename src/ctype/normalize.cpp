@@ -161,27 +161,47 @@ inline Placed Put(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, bool 
     return Placed::kAppended;
 }
 
+// Places the first character of the source character at source index i. Composing, a starter
+// that stays a unit of its own is a final point; one that has no room is too, having composed
+// what it could.
+inline bool PlaceFirst(Output& o, unichar c0, unichar c1, int32_t n, uint8_t k, int32_t i, int32_t& stableOut,
+                       int32_t& stableSrc, bool compose) {
+    const Placed placed = Put(o, c0, c1, n, k, compose);
+    if (compose && k == 0 && placed != Placed::kComposed) {
+        stableOut = placed == Placed::kNoRoom ? o.len : o.len - n;
+        stableSrc = i;
+    }
+    return placed != Placed::kNoRoom;
+}
+
 template <int kShift>
 inline uint8_t QuickOf(unichar u) {
     constexpr int mask = kShift == kQuickShiftNFD || kShift == kQuickShiftNFKD ? 1 : 3;
     return (NormQuickByte(u) >> kShift) & mask;
 }
 
+template <int kCount>
 NormSpanFn PickSpan() {
 #if ORV_X86_KERNELS
-    if (CpuHas(kCpuSse2)) return NormSpanSse2;
+    if (CpuHas(kCpuAvx2)) return NormSpanAvx2<kCount>;
+    if (CpuHas(kCpuSse2)) return NormSpanSse2<kCount>;
 #endif
 #if ORV_NEON_KERNELS
-    if (CpuHas(kCpuNeon)) return NormSpanNeon;
+    if (CpuHas(kCpuNeon)) return NormSpanNeon<kCount>;
 #endif
     return NormSpanPortable;
 }
 
-// Chosen on first use, so that no order of static initialisation matters.
+// The block kernel for kCount ranges, chosen on first use, so that no order of static
+// initialisation matters.
+template <int kCount>
 NormSpanFn Span() {
-    static const NormSpanFn span = PickSpan();
+    static const NormSpanFn span = PickSpan<kCount>();
     return span;
 }
+
+// Ranges of the copy path: the decomposing forms use the first two.
+constexpr int kCopyRangesDecomposing = 2, kCopyRangesComposing = 4;
 
 // The ranges of units that the blocks of eight copy: 1..below-1 and the form's second run, which
 // copy whatever stands around them; composing, the Hangul syllables and the longest run of the
@@ -192,41 +212,49 @@ template <int kShift>
 NormUnitRanges CopyRanges(int32_t form, bool compose) {
     const unichar below = kNormQuickBelow[form];
     const unichar* run = kNormQuickRun[form];
-    const unichar low = unichar(below - 2), second = unichar(run[1] - run[0] - 1);
-    NormUnitRanges r{{1, run[0], 1, 1}, {low, second, low, low}};
-    if (compose) {
-        r.first[2] = kHangulSBase;
-        r.span[2] = kHangulSCount - 1;
-        unichar best = 0, bestLength = 0;
-        for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
-            if (u < 0x1F00 && QuickOf<kShift>(u) != 0) continue;
-            if (u - start > bestLength) {
-                best = start;
-                bestLength = unichar(u - start);
-            }
-            start = unichar(u + 1);
+    unichar first[kNormRanges] = {1, run[0], kHangulSBase, 0};
+    unichar span[kNormRanges] = {unichar(below - 2), unichar(run[1] - run[0] - 1), kHangulSCount - 1, 0};
+    if (!compose) return MakeNormRanges(first, span, kCopyRangesDecomposing);
+    unichar best = 0, bestLength = 0;
+    for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
+        if (u < 0x1F00 && QuickOf<kShift>(u) != 0) continue;
+        if (u - start > bestLength) {
+            best = start;
+            bestLength = unichar(u - start);
         }
-        if (bestLength > 0) {
-            r.first[3] = best;
-            r.span[3] = unichar(bestLength - 1);
-        }
+        start = unichar(u + 1);
     }
-    return r;
+    // without such a run, the last range repeats the first
+    first[3] = bestLength > 0 ? best : first[0];
+    span[3] = bestLength > 0 ? unichar(bestLength - 1) : span[0];
+    return MakeNormRanges(first, span, kCopyRangesComposing);
 }
+
+// Blocks of four looked up in the table between two tries of the blocks of eight: a try that
+// finds no block at all (text outside the ranges, such as Greek in the compatibility forms)
+// doubles the count, up to the largest, so that such text pays for few vain tries; a try that
+// finds blocks starts again from the smallest.
+constexpr int kFewestTableBlocks = 4, kMostTableBlocks = 8;
 
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied.
 template <int kShift, bool kCompose>
-int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges) {
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges,
+                NormSpanFn span) {
     const int32_t limit = n - i < room ? n : i + room;
     int32_t j = i;
-    const NormSpanFn span = Span();
+    int tableBlocks = kFewestTableBlocks;
     bool ended = false;  // a unit that does not copy was met
     while (!ended && j + 4 <= limit) {
-        // blocks of eight by range, then up to four blocks of four through the table: all four are
-        // stored, and the first one that does not copy ends the run
-        j += span(src + j, limit - j, out + (j - i), ranges);
-        for (int blocks = 0; blocks < 4 && j + 4 <= limit; ++blocks) {
+        // blocks of eight by range, then blocks of four through the table: all four are stored,
+        // and the first one that does not copy ends the run
+        if (j + 8 <= limit) {
+            const int32_t spanned = span(src + j, limit - j, out + (j - i), ranges);
+            j += spanned;
+            tableBlocks = spanned ? kFewestTableBlocks
+                                  : (tableBlocks < kMostTableBlocks ? 2 * tableBlocks : kMostTableBlocks);
+        }
+        for (int blocks = 0; blocks < tableBlocks && j + 4 <= limit; ++blocks) {
             const unichar u0 = src[j], u1 = src[j + 1], u2 = src[j + 2], u3 = src[j + 3];
             const unsigned m = unsigned(QuickOf<kShift>(u0) != 0) | unsigned(QuickOf<kShift>(u1) != 0) << 1 |
                                unsigned(QuickOf<kShift>(u2) != 0) << 2 | unsigned(QuickOf<kShift>(u3) != 0) << 3;
@@ -261,6 +289,43 @@ inline bool StartsJamoSyllable(const unichar* src, const unichar* end) {
            unsigned(src[1] - kHangulVBase) < unsigned(kHangulVCount);
 }
 
+// The decomposing forms' last final point at or before the source character at i, whose output
+// begins at out: a character that begins with a starter. Each character before it that begins
+// with a mark (or is NUL, which gives nothing) is passed back over with its output, which
+// follows the starter before it since marks never reorder past a starter.
+template <bool kCompat>
+void LastFinalPoint(const unichar* src, int32_t n, int32_t& i, int32_t& out) {
+    for (;;) {
+        const unichar u = src[i];
+        if (u != 0) {
+            if (IsHangulSyllable(u)) return;
+            const Decomposition dec = LookUp(src + i, src + n, kCompat);
+            if (dec.offset ? dec.table->poolClasses[dec.offset] == 0
+                           : (dec.taken == 2 ? CccOfPair(u & 0x3FFu, src[i + 1] & 0x3FFu) : CccOfUnit(u)) == 0)
+                return;
+        }
+        if (i == 0) return;  // the start of the text is final too
+        int32_t p = i - 1;
+        if (p > 0 && IsLow(src[p]) && IsHigh(src[p - 1])) --p;
+        const unichar v = src[p];
+        int32_t length = 0;
+        if (v == 0) {
+            length = 0;
+        } else if (IsHangulSyllable(v)) {
+            length = (v - kHangulSBase) % kHangulTCount ? 3 : 2;
+        } else {
+            const Decomposition dec = LookUp(src + p, src + n, kCompat);
+            if (!dec.offset) {
+                length = dec.taken;
+            } else {
+                while (dec.table->pool[dec.offset + length] != 0) ++length;
+            }
+        }
+        out -= length;
+        i = p;
+    }
+}
+
 // Room of the look-ahead that finds whether the rest of a text still fits once its marks compose.
 constexpr int32_t kSpillUnits = 128;
 
@@ -274,30 +339,38 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
     static const NormUnitRanges ranges = CopyRanges<kShift>(kForm, kCompose);
+    const NormSpanFn span = Span<kCompose ? kCopyRangesComposing : kCopyRangesDecomposing>();
     Output o{dst, dstSize, 0, -1, 0};
     // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
     // rest of the source normalized on its own gives the rest of the result. Each starter that
-    // begins a source character and stays a unit of its own moves it.
-    int32_t stableOut = 0, stableSrc = 0;
+    // begins a source character and stays a unit of its own moves it. Composing, it moves as the
+    // text is placed; decomposing, it is found once the room runs out (LastFinalPoint), and
+    // placedOut is then the output that the source before i gave.
+    int32_t stableOut = 0, stableSrc = 0, placedOut = 0;
+    const auto final = [&](int32_t out, int32_t at) {
+        if constexpr (kCompose) {
+            stableOut = out;
+            stableSrc = at;
+        }
+    };
     int32_t i = 0;
     for (;;) {
         bool full = false;
         while (i < n) {
             const unichar u = src[i];
-            if (kCompose && StartsJamoSyllable(src + i, src + n)) {
+            if (kCompose && unsigned(u - kHangulLBase) < unsigned(kHangulLCount) &&
+                StartsJamoSyllable(src + i, src + n)) {
                 // conjoining jamo L V (T) straight into the syllable that composition makes of
                 // them, and the spaces and letters between such syllables copied as they stand (a
                 // syllable composes with nothing before it, and an L with nothing at all)
                 if (o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
                 do {
                     if (o.len >= o.size) {
-                        stableOut = o.len;
-                        stableSrc = i;
+                        final(o.len, i);
                         full = true;
                         break;
                     }
-                    stableOut = o.len;
-                    stableSrc = i;
+                    final(o.len, i);
                     if (!StartsJamoSyllable(src + i, src + n)) {
                         o.dst[o.len++] = src[i++];
                         continue;
@@ -312,28 +385,30 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     }
                     o.dst[o.len++] = syllable;
                 } while (StartsJamoSyllable(src + i, src + n) ||
-                         (i < n && unichar(src[i] - 1) <= ranges.span[0] && StartsJamoSyllable(src + i + 1, src + n)));
+                         (i < n && unichar(src[i] - 1) <= ranges.span[0][0] && StartsJamoSyllable(src + i + 1, src + n)));
                 if (full) break;
                 o.starter = o.len - 1;
                 o.lastClass = 0;
                 continue;
             }
-            if (QuickOf<kShift>(u) != 0) {
+            const uint8_t quick = QuickOf<kShift>(u);
+            // composing, a unit that copies only when the next one does, followed by one that does
+            // not (a letter before its mark), is a run of nothing: it goes the slow way at once
+            if (quick != 0 && !(kCompose && quick == 2 && i + 1 < n && QuickOf<kShift>(src[i + 1]) == 0)) {
                 if (kCompose && o.lastClass != 0) o.len = ComposeAfter(o.dst, o.starter, o.len, &o.lastClass);
                 if (o.len >= o.size) {
                     // what is stored is final: the unit composes with nothing before it
-                    stableOut = o.len;
-                    stableSrc = i;
+                    final(o.len, i);
+                    placedOut = o.len;
                     full = true;
                     break;
                 }
-                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges);
+                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges, span);
                 if (j > i) {
                     o.len += j - i;
                     o.starter = o.len - 1;
                     o.lastClass = 0;
-                    stableOut = o.len - 1;
-                    stableSrc = j - 1;
+                    final(o.len - 1, j - 1);
                     i = j;
                     continue;
                 }
@@ -347,8 +422,6 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                 // writes a terminator after the jamo, hence 4)
                 const int32_t before = i;
                 while (i < n && IsHangulSyllable(src[i]) && o.size - o.len >= 4) {
-                    stableOut = o.len;
-                    stableSrc = i;
                     o.len += unictfrm_DecomposeHangul(src[i], o.dst + o.len);
                     ++i;
                 }
@@ -358,46 +431,49 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                 }
                 if (i == n || !IsHangulSyllable(src[i])) continue;
             }
-            // the characters of the decomposition, each with its class
-            unichar own[4];
-            uint8_t ownClasses[4] = {0, 0, 0, 0};
-            const unichar* d = own;
-            const uint8_t* k = ownClasses;
+            const unichar c = src[i];  // the run of syllables above may have moved i
             int32_t taken = 1;
-            if (IsHangulSyllable(src[i])) {
-                unictfrm_DecomposeHangul(src[i], own);
+            const unichar* d;
+            const uint8_t* k;
+            unichar jamo[4];
+            static constexpr uint8_t kJamoClasses[4] = {0, 0, 0, 0};
+            if (IsHangulSyllable(c)) {
+                unictfrm_DecomposeHangul(c, jamo);
+                d = jamo;
+                k = kJamoClasses;
             } else {
                 const Decomposition dec = LookUp(src + i, src + n, kCompat);
                 taken = dec.taken;
                 if (dec.offset) {
                     d = dec.table->pool + dec.offset;
                     k = dec.table->poolClasses + dec.offset;
-                } else if (taken == 2) {
-                    own[0] = src[i];
-                    own[1] = src[i + 1];
-                    own[2] = 0;
-                    ownClasses[0] = CccOfPair(src[i] & 0x3FFu, src[i + 1] & 0x3FFu);
                 } else {
-                    own[0] = src[i];
-                    own[1] = 0;
-                    ownClasses[0] = CccOfUnit(src[i]);
+                    // the character stays as it is, with its own class
+                    const unichar c1 = taken == 2 ? src[i + 1] : 0;
+                    const uint8_t cls = taken == 2 ? CccOfPair(c & 0x3FFu, c1 & 0x3FFu) : CccOfUnit(c);
+                    if (!PlaceFirst(o, c, c1, taken, cls, i, stableOut, stableSrc, kCompose)) {
+                        placedOut = o.len;
+                        full = true;
+                        break;
+                    }
+                    i += taken;
+                    continue;
                 }
             }
-            for (int32_t x = 0; d[x] != 0;) {
+            // the characters of the decomposition, each with its class; only the first begins the
+            // source character
+            int32_t x = IsHigh(d[0]) && IsLow(d[1]) ? 2 : 1;
+            if (!PlaceFirst(o, d[0], x == 2 ? d[1] : 0, x, k[0], i, stableOut, stableSrc, kCompose)) {
+                placedOut = o.len;
+                full = true;
+                break;
+            }
+            while (d[x] != 0) {
                 const int32_t w = IsHigh(d[x]) && IsLow(d[x + 1]) ? 2 : 1;
-                const Placed placed = Put(o, d[x], w == 2 ? d[x + 1] : 0, w, k[x], kCompose);
-                const bool startsCharacter = x == 0 && k[0] == 0;
-                if (placed == Placed::kNoRoom) {
-                    if (startsCharacter) {  // composed what it could: the output is final
-                        stableOut = o.len;
-                        stableSrc = i;
-                    }
+                if (Put(o, d[x], w == 2 ? d[x + 1] : 0, w, k[x], kCompose) == Placed::kNoRoom) {
+                    placedOut = o.len - x;  // the units of this character placed so far
                     full = true;
                     break;
-                }
-                if (startsCharacter && placed == Placed::kAppended) {
-                    stableOut = o.len - w;
-                    stableSrc = i;
                 }
                 x += w;
             }
@@ -405,6 +481,11 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
             i += taken;
         }
         if (!full) break;
+        if constexpr (!kCompose) {
+            stableSrc = i;
+            stableOut = placedOut;
+            LastFinalPoint<kCompat>(src, n, stableSrc, stableOut);
+        }
         if (kCompose && spill) {
             // Marks may still compose with their starter and shrink the result: the rest from the
             // last final point, normalized into a buffer of its own, tells whether it fits.
@@ -496,6 +577,10 @@ ORV_API int32_t unictfrm_GetCombiningClass(const unichar* p) {
 
 namespace {
 
+// Units that the quick form-C test looks up in the table, at most, between two tries of the
+// blocks it steps over.
+constexpr int32_t kFormCLookUp = 64;
+
 // Steps over the units s[i..end) (and the low half of a pair that ends there); false at the first
 // character of the set.
 inline bool FormCStep(const unichar* s, int32_t& i, int32_t end, int32_t length) {
@@ -526,7 +611,7 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
         for (int k = 0; k < 8; ++k) {
             const unichar u = src[j + k];
             bool in = false;
-            for (int k = 0; k < kNormRanges; ++k) in = in || unichar(u - r.first[k]) <= r.span[k];
+            for (int k = 0; k < r.count; ++k) in = in || unichar(u - r.first[k][0]) <= r.span[k][0];
             if (!in) return j;
         }
         if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
@@ -538,16 +623,27 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
 
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     // nothing in U+0000..U+02FF, U+1E00..U+1EFF (Latin Extended Additional), U+309B..U+D7FF (CJK,
-    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over, the
-    // others looked up
-    static const NormUnitRanges clear{{0, 0x1E00, 0x309B, 0xE000}, {0x2FF, 0xFF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}};
-    const NormSpanFn span = Span();
+    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over. The
+    // blocks after them that hold no surrogate are looked up eight at a time, with one branch
+    // for the block; a block with a surrogate is looked up unit by unit.
+    static constexpr unichar kClearFirst[kNormRanges] = {0, 0x1E00, 0x309B, 0xE000};
+    static constexpr unichar kClearSpan[kNormRanges] = {0x2FF, 0xFF, 0xD7FF - 0x309B, 0xF8FF - 0xE000};
+    static constexpr NormUnitRanges kClear = MakeNormRanges(kClearFirst, kClearSpan, kNormRanges);
+    static constexpr unichar kPlainFirst[2] = {0, 0xE000}, kPlainSpan[2] = {0xD7FF, 0x1FFF};
+    static constexpr NormUnitRanges kPlain = MakeNormRanges(kPlainFirst, kPlainSpan, 2);
+    const NormSpanFn clear = Span<kNormRanges>(), plainSpan = Span<2>();
     int32_t i = 0;
-    while (i < length) {
-        i += span(s + i, length - i, nullptr, clear);
-        if (!FormCStep(s, i, i + 8 < length ? i + 8 : length, length)) return 0;
+    while (i + 8 <= length) {
+        i += clear(s + i, length - i, nullptr, kClear);
+        const int32_t plain = plainSpan(s + i, length - i < kFormCLookUp ? length - i : kFormCLookUp, nullptr, kPlain);
+        for (const int32_t end = i + plain; i < end; i += 8) {
+            bool any = false;
+            for (int k = 0; k < 8; ++k) any |= NotFormCUnit(s[i + k]);
+            if (any) return 0;
+        }
+        if (plain == 0 && i + 8 <= length && !FormCStep(s, i, i + 8, length)) return 0;
     }
-    return 1;
+    return FormCStep(s, i, length, length) ? 1 : 0;
 }
 
 ORV_API int32_t unictfrm_IsFormC(const unichar* s) { return unictfrm_IsFormCData(s, int32_t(unistrlen(s))); }

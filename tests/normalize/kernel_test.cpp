@@ -13,15 +13,27 @@ namespace {
 using orv::NormSpanFn;
 using orv::NormUnitRanges;
 
+template <int kCount>
 NormSpanFn KernelOf(const std::string& name) {
 #if ORV_X86_KERNELS
-    if (name == "sse2") return orv::NormSpanSse2;
+    if (name == "sse2") return orv::NormSpanSse2<kCount>;
+    if (name == "avx2") return orv::NormSpanAvx2<kCount>;
 #endif
 #if ORV_NEON_KERNELS
-    if (name == "neon") return orv::NormSpanNeon;
+    if (name == "neon") return orv::NormSpanNeon<kCount>;
 #endif
     (void)name;
     return nullptr;
+}
+
+// The kernel of a processor level for a count of ranges.
+NormSpanFn KernelOf(const std::string& name, int32_t count) {
+    switch (count) {
+        case 1: return KernelOf<1>(name);
+        case 2: return KernelOf<2>(name);
+        case 3: return KernelOf<3>(name);
+        default: return KernelOf<4>(name);
+    }
 }
 
 struct Lcg {
@@ -33,29 +45,40 @@ struct Lcg {
 };
 
 TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
-    // the ranges of the copy path of each form and of the quick form-C test, and one that wraps
-    const std::vector<NormUnitRanges> rangeSets = {
-        {{1, 0x0388, 0xAC00, 0x1E00}, {0x02FE, 0x00FA, 11171, 0x00FF}},
-        {{1, 0x03B1, 1, 1}, {0x00BE, 0x0018, 0x00BE, 0x00BE}},
-        {{0, 0x309B, 0xE000, 0}, {0x02FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000, 0x02FF}},
-        {{0xFFF0, 0, 0x8000, 0x4000}, {0x0020, 0, 0x7FFF, 0}},
+    // the ranges of the copy path of each form and of the quick form-C test, one that wraps, and
+    // each count of ranges in use (a range beyond the count must not let a unit in)
+    struct Set {
+        unichar first[orv::kNormRanges];
+        unichar span[orv::kNormRanges];
+        int32_t count;
     };
+    const Set sets[] = {
+        {{1, 0x0388, 0xAC00, 0x1E00}, {0x02FE, 0x00FA, 11171, 0x00FF}, 4},
+        {{1, 0x03B1, 0, 0}, {0x00BE, 0x0018, 0, 0}, 2},
+        {{0, 0x1E00, 0x309B, 0xE000}, {0x02FF, 0x00FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}, 4},
+        {{1, 0x0388, 0xAC00, 0}, {0x02FE, 0x00FA, 11171, 0}, 3},
+        {{0x0041, 0, 0, 0}, {0x0019, 0, 0, 0}, 1},
+        {{0xFFF0, 0, 0x8000, 0x4000}, {0x0020, 0, 0x7FFF, 0}, 4},
+    };
+    std::vector<NormUnitRanges> rangeSets;
+    for (const Set& set : sets) rangeSets.push_back(orv::MakeNormRanges(set.first, set.span, set.count));
     orvtest::GuardedPage page;
     ASSERT_TRUE(page.ok());
     Lcg g{7};
     int compared = 0;
     for (const orvtest::KernelVariant& k : orvtest::AvailableKernels()) {
-        const NormSpanFn kernel = KernelOf(k.name);
-        if (!kernel) continue;
         for (const NormUnitRanges& r : rangeSets) {
+            const NormSpanFn kernel = KernelOf(k.name, r.count);
+            if (!kernel) continue;
             for (int round = 0; round < 3000; ++round) {
                 // mostly units inside the ranges, some at their edges and just outside
                 const int32_t n = int32_t(g.next(70));
                 std::vector<unichar> units(static_cast<size_t>(n));
                 const int32_t outside = g.next(3) == 0 ? -1 : int32_t(g.next(uint32_t(n) + 1));
                 for (int32_t i = 0; i < n; ++i) {
-                    const int which = int(g.next(orv::kNormRanges));
-                    const unichar first = r.first[which], span = r.span[which];
+                    // now and then a unit of a range beyond the count, which lies outside
+                    const int which = int(g.next(g.next(8) == 0 ? orv::kNormRanges : uint32_t(r.count)));
+                    const unichar first = r.first[which][0], span = r.span[which][0];
                     const uint32_t pick = g.next(4);
                     unichar u = pick == 0 ? first : pick == 1 ? unichar(first + span) : unichar(first + g.next(span + 1u));
                     if (i == outside) u = g.next(2) ? unichar(first - 1) : unichar(first + span + 1);
@@ -75,13 +98,17 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
 }
 
 TEST(NormalizeKernels, PortableTwinStopsAtTheFirstBlockWithAUnitOutside) {
-    const NormUnitRanges r{{1, 1, 1, 1}, {0x2FE, 0x2FE, 0x2FE, 0x2FE}};
+    const unichar first[] = {1, 0x0400}, span[] = {0x2FE, 0x00FF};
+    const NormUnitRanges r = orv::MakeNormRanges(first, span, 1);
     std::vector<unichar> units(24, u'a');
     unichar out[24] = {};
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 24);
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 23, out, r), 16);  // only whole blocks
     units[13] = 0x0301;
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 8);
+    units[13] = 0x0400;  // in the second range, which is not in use
+    EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 8);
+    EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, orv::MakeNormRanges(first, span, 2)), 24);
     units[0] = 0;
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 0);
 }

@@ -219,6 +219,8 @@ TEST(Normalize, EveryBufferSize) {
         u"\uD55C\uAD6D\uC5B4 \u1100\u1161\u11A8 \uAC00\u11A8",
         u"\uFDFA\uFB01\u2474 \U0001D15E\U0001D400 \u1E9B\u0323",
         u"\u03B1\u0313\u0345\u1F80 \u0958\u0344 \xD800\u0301 abc",
+        // marks after a starter, among them supplementary ones and marks that decompose
+        u"a\u0301\U0001D165\u0300\u0315\u0327\u0344\u0301\U0001D16D b",
     };
     for (const auto& in : inputs) {
         for (int32_t form = 1; form <= 4; ++form) {
@@ -304,6 +306,30 @@ TEST(Normalize, QuickFormCTest) {
     EXPECT_EQ(unictfrm_IsFormCData(U(u"\u0301"), -1), 1);
     // a high surrogate at the end of the count is not paired with the unit after it
     EXPECT_EQ(unictfrm_IsFormCData(U(u"\U0001D15E"), 1), 1);
+}
+
+// Text that the quick test cannot step over by blocks (Greek), with one character of the set at
+// each place: it is found wherever it stands, among pairs or not.
+TEST(Normalize, QuickFormCTestFindsTheSetInLongText) {
+    const std::u16string greek = u"\u03B1\u03B2\u03B3 \u03B4\u03B5\u03AC\u03B6";
+    const std::u16string pair = u"\U0001D400";  // not in the set
+    struct {
+        std::u16string in;  // a character of the set
+        std::u16string around;
+    } cases[] = {
+        {u"\u0374", greek}, {u"\u0301", greek}, {u"\U0001D15E", greek}, {u"\u0374", greek + pair},
+        {u"\U0001D15E", greek + pair}, {u"\u0301", u"abc" + pair},
+    };
+    for (const auto& c : cases) {
+        std::u16string text;
+        while (text.size() < 200) text += c.around;
+        ASSERT_EQ(unictfrm_IsFormCData(U(text), int32_t(text.size())), 1);
+        for (size_t at = 0; at <= text.size(); ++at) {
+            if (at > 0 && at < text.size() && (text[at] & 0xFC00) == 0xDC00) continue;  // inside a pair
+            const std::u16string s = text.substr(0, at) + c.in + text.substr(at);
+            ASSERT_EQ(unictfrm_IsFormCData(U(s), int32_t(s.size())), 0) << at;
+        }
+    }
 }
 
 // A yes of the quick test is never wrong: no character with a combining class passes it, and
