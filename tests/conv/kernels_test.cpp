@@ -270,7 +270,7 @@ TEST(Utf8Kernels, PlainScriptsMatchTwin) {
 }
 
 // Rows of the kinds the engines meet: ASCII kept with a few or many holes, every unit mapped,
-// and a scrambled row without ASCII.
+// and a scrambled row without ASCII, with holes or (as EBCDIC pages) mapping every unit.
 struct Rows {
     uint8_t enc[256];
     uint16_t dec[256];
@@ -282,7 +282,7 @@ Rows MakeRows(int kind, std::mt19937& rng) {
         r.enc[i] = uint8_t(i);
         r.dec[i] = uint16_t(i);
     }
-    if (kind == 3) {
+    if (kind >= 3) {
         for (int i = 255; i > 1; --i) {
             const int j = 1 + int(rng() % uint32_t(i));
             std::swap(r.enc[i], r.enc[j]);
@@ -322,10 +322,10 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
     orvtest::GuardedPage page;
     ASSERT_TRUE(page.ok());
     std::mt19937 rng(5);
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         const Rows rows = MakeRows(kind, rng);
-        const orv::Row0Encoder te{rows.enc, kind != 3, kind == 2};
-        const orv::Row0Decoder td{rows.dec, kind != 3};
+        const orv::Row0Encoder te{rows.enc, kind < 3, kind == 2 || kind == 4};
+        const orv::Row0Decoder td{rows.dec, kind < 3};
         for (int round = 0; round < 600; ++round) {
             // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
             // Past the kernels' warm-up on the twin half of the time.

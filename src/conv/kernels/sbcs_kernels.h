@@ -7,7 +7,8 @@
 
 namespace orv {
 
-// Row 0 of an encoder (U+0000..U+00FF to bytes, 0 = unmapped) and what is known of it.
+// Row 0 of an encoder (U+0000..U+00FF to bytes, 0 = unmapped; entry 0, the terminator's, is
+// always 0) and what is known of it.
 struct Row0Encoder {
     const uint8_t* row;
     bool asciiSame;  // the row maps U+0001..U+007F to themselves
