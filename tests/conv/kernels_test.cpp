@@ -46,6 +46,7 @@ std::vector<Kernel<EncodeFn>> EncodeKernels() {
     return Runnable<EncodeFn>({
 #if ORV_X86_KERNELS
         {"sse2", &orv::Utf8EncodeFast_Sse2},
+        {"ssse3", &orv::Utf8EncodeFast_Ssse3},
 #endif
     });
 }
