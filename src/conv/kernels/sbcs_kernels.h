@@ -39,6 +39,9 @@ int32_t Row0DecodeRun_Sse2(const uint8_t* s, unichar* d, int32_t room, const Row
 // row) bytes at a time.
 int32_t Row0DecodeRun_Ssse3(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
 int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
+// Rows that do not keep ASCII (EBCDIC) through shuffles of the rows the text uses, 32 units at a
+// time; rows that keep it as the SSE2 kernel does.
+int32_t Row0EncodeRun_Avx2(const unichar* s, uint8_t* d, int32_t room, const Row0Encoder& t);
 #endif
 
 }  // namespace orv
