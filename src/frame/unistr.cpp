@@ -24,8 +24,8 @@ uint32_t StrDiff_Portable(const unichar* s1, const unichar* s2) {
 
 namespace {
 
-// The scans for this processor. The strings are short and the calls many: rather than a call
-// through a pointer (or a guarded local static), each export tests one flag and calls its scan
+// The scans for this processor. unistrlen is called on many short strings: rather than a call
+// through a pointer (or a guarded local static), it tests one flag and jumps to its scan
 // directly. The flag is set on the first call (threads that race store the same value).
 enum class Scan : uint8_t { kUnknown, kPortable, kSse2 };
 std::atomic<Scan> gScan{Scan::kUnknown};
@@ -39,9 +39,8 @@ std::atomic<Scan> gScan{Scan::kUnknown};
     return k;
 }
 
-// The scans where the flag does not name a kernel: the portable twins, or the first call.
+// The length where the flag does not name the kernel: the portable twin, or the first call.
 [[gnu::noinline]] uint32_t StrLenOther(const unichar* s);
-[[gnu::noinline]] uint32_t StrDiffOther(const unichar* s1, const unichar* s2);
 
 inline uint32_t StrLen(const unichar* s) {
 #if ORV_X86_KERNELS
@@ -50,22 +49,22 @@ inline uint32_t StrLen(const unichar* s) {
     return StrLenOther(s);
 }
 
-inline uint32_t StrDiff(const unichar* s1, const unichar* s2) {
-#if ORV_X86_KERNELS
-    if (__builtin_expect(gScan.load(std::memory_order_relaxed) == Scan::kSse2, 1)) return orv::StrDiff_Sse2(s1, s2);
-#endif
-    return StrDiffOther(s1, s2);
-}
-
 uint32_t StrLenOther(const unichar* s) {
     if (gScan.load(std::memory_order_relaxed) == Scan::kUnknown && ChooseScan() != Scan::kPortable) return StrLen(s);
     return orv::StrLen_Portable(s);
 }
 
-uint32_t StrDiffOther(const unichar* s1, const unichar* s2) {
-    if (gScan.load(std::memory_order_relaxed) == Scan::kUnknown && ChooseScan() != Scan::kPortable)
-        return StrDiff(s1, s2);
-    return orv::StrDiff_Portable(s1, s2);
+using StrDiffFn = uint32_t (*)(const unichar*, const unichar*);
+
+// The comparisons' scan, chosen on first use.
+StrDiffFn StrDiff() {
+    static const StrDiffFn fn = [] {
+#if ORV_X86_KERNELS
+        if (orv::CpuHas(orv::kCpuSse2)) return &orv::StrDiff_Sse2;
+#endif
+        return &orv::StrDiff_Portable;
+    }();
+    return fn;
 }
 
 // Remaps a unit so that plain comparison gives code point order: surrogates after U+FFFF.
@@ -116,7 +115,7 @@ ORV_API unichar* unistrncat(unichar* dst, const unichar* src, uint32_t n) {
 }
 
 ORV_API int32_t unistrcmp(const unichar* s1, const unichar* s2) {
-    const uint32_t i = StrDiff(s1, s2);
+    const uint32_t i = StrDiff()(s1, s2);
     if (s1[i] == s2[i]) return 0;
     return Sign(s1[i], s2[i]);
 }
@@ -128,7 +127,7 @@ ORV_API int32_t unistrncmp(const unichar* s1, const unichar* s2, uint32_t n) {
 }
 
 ORV_API int32_t unistrcmpscalar(const unichar* s1, const unichar* s2) {
-    uint32_t i = StrDiff(s1, s2);
+    uint32_t i = StrDiff()(s1, s2);
     if (s1[i] == s2[i]) return 0;
     return ScalarOrder(s1[i]) > ScalarOrder(s2[i]) ? 1 : -1;
 }
