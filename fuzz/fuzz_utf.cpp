@@ -24,7 +24,7 @@ std::vector<FastParts> Kernels() {
 #if ORV_X86_KERNELS
     const uint32_t f = orv::CpuFeaturesDetected();
     if (f & orv::kCpuSse2) out.push_back({orv::kCpuSse2, &orv::Utf8EncodeFast_Sse2, &orv::Utf8DecodeFast_Sse2});
-    if (f & orv::kCpuSsse3) out.push_back({orv::kCpuSsse3, nullptr, &orv::Utf8DecodeFast_Ssse3});
+    if (f & orv::kCpuSsse3) out.push_back({orv::kCpuSsse3, &orv::Utf8EncodeFast_Ssse3, &orv::Utf8DecodeFast_Ssse3});
 #endif
     return out;
 }

@@ -33,6 +33,7 @@ using DecodeFastFn = Utf8Progress (*)(const uint8_t*, int32_t, unichar*, int32_t
 EncodeFastFn EncodeFast() {
     static const EncodeFastFn fn = [] {
 #if ORV_X86_KERNELS
+        if (CpuHas(kCpuSsse3)) return &Utf8EncodeFast_Ssse3;
         if (CpuHas(kCpuSse2)) return &Utf8EncodeFast_Sse2;
 #endif
         return &Utf8EncodeFast_Portable;

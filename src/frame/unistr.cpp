@@ -1,5 +1,6 @@
 // UTF-16 counterparts of the standard string functions. They work on code units; only the two
 // scalar comparisons look at surrogates, to order strings by code point.
+#include <atomic>
 #include <cstring>
 
 #include "frame.h"
@@ -23,20 +24,39 @@ uint32_t StrDiff_Portable(const unichar* s1, const unichar* s2) {
 
 namespace {
 
-using StrLenFn = uint32_t (*)(const unichar*);
-using StrDiffFn = uint32_t (*)(const unichar*, const unichar*);
+// The scans for this processor. unistrlen is called on many short strings: rather than a call
+// through a pointer (or a guarded local static), it tests one flag and jumps to its scan
+// directly. The flag is set on the first call (threads that race store the same value).
+enum class Scan : uint8_t { kUnknown, kPortable, kSse2 };
+std::atomic<Scan> gScan{Scan::kUnknown};
 
-// The scans for this processor, chosen on first use.
-StrLenFn StrLen() {
-    static const StrLenFn fn = [] {
+[[gnu::noinline]] Scan ChooseScan() {
+    Scan k = Scan::kPortable;
 #if ORV_X86_KERNELS
-        if (orv::CpuHas(orv::kCpuSse2)) return &orv::StrLen_Sse2;
+    if (orv::CpuHas(orv::kCpuSse2)) k = Scan::kSse2;
 #endif
-        return &orv::StrLen_Portable;
-    }();
-    return fn;
+    gScan.store(k, std::memory_order_relaxed);
+    return k;
 }
 
+// The length where the flag does not name the kernel: the portable twin, or the first call.
+[[gnu::noinline]] uint32_t StrLenOther(const unichar* s);
+
+inline uint32_t StrLen(const unichar* s) {
+#if ORV_X86_KERNELS
+    if (__builtin_expect(gScan.load(std::memory_order_relaxed) == Scan::kSse2, 1)) return orv::StrLen_Sse2(s);
+#endif
+    return StrLenOther(s);
+}
+
+uint32_t StrLenOther(const unichar* s) {
+    if (gScan.load(std::memory_order_relaxed) == Scan::kUnknown && ChooseScan() != Scan::kPortable) return StrLen(s);
+    return orv::StrLen_Portable(s);
+}
+
+using StrDiffFn = uint32_t (*)(const unichar*, const unichar*);
+
+// The comparisons' scan, chosen on first use.
 StrDiffFn StrDiff() {
     static const StrDiffFn fn = [] {
 #if ORV_X86_KERNELS
@@ -175,4 +195,4 @@ ORV_API unichar* unistrstr(const unichar* haystack, const unichar* needle) {
     return nullptr;
 }
 
-ORV_API uint32_t unistrlen(const unichar* s) { return StrLen()(s); }
+ORV_API uint32_t unistrlen(const unichar* s) { return StrLen(s); }

@@ -46,6 +46,7 @@ std::vector<Kernel<EncodeFn>> EncodeKernels() {
     return Runnable<EncodeFn>({
 #if ORV_X86_KERNELS
         {"sse2", &orv::Utf8EncodeFast_Sse2},
+        {"ssse3", &orv::Utf8EncodeFast_Ssse3},
 #endif
     });
 }
@@ -63,6 +64,7 @@ std::vector<Kernel<Row0EncodeFn>> Row0EncodeKernels() {
     return Runnable<Row0EncodeFn>({
 #if ORV_X86_KERNELS
         {"sse2", &orv::Row0EncodeRun_Sse2},
+        {"avx2", &orv::Row0EncodeRun_Avx2},
 #endif
     });
 }
@@ -270,7 +272,7 @@ TEST(Utf8Kernels, PlainScriptsMatchTwin) {
 }
 
 // Rows of the kinds the engines meet: ASCII kept with a few or many holes, every unit mapped,
-// and a scrambled row without ASCII.
+// and a scrambled row without ASCII, with holes or (as EBCDIC pages) mapping every unit.
 struct Rows {
     uint8_t enc[256];
     uint16_t dec[256];
@@ -282,7 +284,7 @@ Rows MakeRows(int kind, std::mt19937& rng) {
         r.enc[i] = uint8_t(i);
         r.dec[i] = uint16_t(i);
     }
-    if (kind == 3) {
+    if (kind >= 3) {
         for (int i = 255; i > 1; --i) {
             const int j = 1 + int(rng() % uint32_t(i));
             std::swap(r.enc[i], r.enc[j]);
@@ -298,21 +300,32 @@ Rows MakeRows(int kind, std::mt19937& rng) {
     return r;
 }
 
-// The decoder kernels against the twin on the text at sb (len bytes and its terminator), with
-// every room of Rooms(len).
-testing::AssertionResult DecodeRunsMatch(const std::vector<Kernel<Row0DecodeFn>>& dec, const uint8_t* sb,
-                                         size_t len, const orv::Row0Decoder& td, const std::string& what) {
+// The kernels of a row-0 run against the twin on the text at src (len units or bytes and its
+// terminator), with every room of Rooms(len).
+template <class Out, class Fn, class In, class Table>
+testing::AssertionResult RunsMatch(const std::vector<Kernel<Fn>>& kernels, Fn twin, const In* src, size_t len,
+                                   const Table& table, const std::string& what) {
     for (int32_t room : Rooms(len)) {
-        std::vector<unichar> want(size_t(room) + 1), got(size_t(room) + 1);
-        const int32_t w = orv::Row0DecodeRun_Portable(sb, want.data(), room, td);
-        for (const auto& k : dec) {
-            const int32_t g = k.fn(sb, got.data(), room, td);
-            if (w != g || std::memcmp(want.data(), got.data(), size_t(w) * 2) != 0)
+        std::vector<Out> want(size_t(room) + 1), got(size_t(room) + 1);
+        const int32_t w = twin(src, want.data(), room, table);
+        for (const auto& k : kernels) {
+            const int32_t g = k.fn(src, got.data(), room, table);
+            if (w != g || std::memcmp(want.data(), got.data(), size_t(w) * sizeof(Out)) != 0)
                 return testing::AssertionFailure() << k.name << " " << what << " room " << room << ": took "
                                                    << g << ", the twin " << w;
         }
     }
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult EncodeRunsMatch(const std::vector<Kernel<Row0EncodeFn>>& enc, const unichar* su,
+                                         size_t len, const orv::Row0Encoder& te, const std::string& what) {
+    return RunsMatch<uint8_t>(enc, Row0EncodeFn(&orv::Row0EncodeRun_Portable), su, len, te, what);
+}
+
+testing::AssertionResult DecodeRunsMatch(const std::vector<Kernel<Row0DecodeFn>>& dec, const uint8_t* sb,
+                                         size_t len, const orv::Row0Decoder& td, const std::string& what) {
+    return RunsMatch<unichar>(dec, Row0DecodeFn(&orv::Row0DecodeRun_Portable), sb, len, td, what);
 }
 
 TEST(SbcsKernels, Row0RunsMatchTwin) {
@@ -322,10 +335,10 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
     orvtest::GuardedPage page;
     ASSERT_TRUE(page.ok());
     std::mt19937 rng(5);
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         const Rows rows = MakeRows(kind, rng);
-        const orv::Row0Encoder te{rows.enc, kind != 3, kind == 2};
-        const orv::Row0Decoder td{rows.dec, kind != 3};
+        const orv::Row0Encoder te{rows.enc, kind < 3, kind == 2 || kind == 4};
+        const orv::Row0Decoder td{rows.dec, kind < 3};
         for (int round = 0; round < 600; ++round) {
             // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
             // Past the kernels' warm-up on the twin half of the time.
@@ -343,15 +356,7 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
             units.push_back(0);
             bytes.push_back(0);
             const auto* su = static_cast<const unichar*>(page.Place(units.data(), units.size() * 2));
-            for (int32_t room : Rooms(len)) {
-                std::vector<uint8_t> want(size_t(room) + 1), got(size_t(room) + 1);
-                const int32_t w = orv::Row0EncodeRun_Portable(su, want.data(), room, te);
-                for (const auto& k : enc) {
-                    const int32_t g = k.fn(su, got.data(), room, te);
-                    ASSERT_EQ(w, g) << k.name << " kind " << kind << " round " << round << " room " << room;
-                    ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(w))) << k.name << " kind " << kind;
-                }
-            }
+            ASSERT_TRUE(EncodeRunsMatch(enc, su, len, te, "kind " + std::to_string(kind) + " round " + std::to_string(round)));
             const auto* sb = static_cast<const uint8_t*>(page.Place(bytes.data(), bytes.size()));
             ASSERT_TRUE(DecodeRunsMatch(dec, sb, len, td, "kind " + std::to_string(kind) + " round " + std::to_string(round)));
         }
@@ -374,17 +379,18 @@ std::vector<uint8_t> TextLikeBytes(size_t len, std::mt19937& rng) {
     return bytes;
 }
 
-// Every shipped table that the table-driven single-byte decoder reads, its row 0 through each
-// kernel and the twin: text-like and random bytes ending at an unreadable page, every room near
-// the end.
+// Every shipped table that the table-driven single-byte encoder or decoder reads, its row 0
+// through each kernel and the twin: text-like and random bytes (or those bytes as units, now and
+// then one of another row) ending at an unreadable page, every room near the end.
 TEST(SbcsKernels, ShippedTablesMatchTwin) {
+    const auto enc = Row0EncodeKernels();
     const auto dec = Row0DecodeKernels();
-    if (dec.empty()) GTEST_SKIP() << "no single-byte kernel on this processor";
+    if (enc.empty() && dec.empty()) GTEST_SKIP() << "no single-byte kernel on this processor";
     orvtest::ScopedEnv env("ORVTEST", ORV_DATA_DIR "/");
     orvtest::GuardedPage page;
     ASSERT_TRUE(page.ok());
     std::mt19937 rng(11);
-    int tables = 0;
+    int tables = 0, encoders = 0;
     for (const auto& file : std::filesystem::directory_iterator(ORV_DATA_DIR "/charsets/unicode")) {
         if (file.path().extension() != ".uct") continue;
         const std::u16string name = orvtest::Widen(file.path().stem().string());
@@ -392,7 +398,20 @@ TEST(SbcsKernels, ShippedTablesMatchTwin) {
         UniconvHandle* h = nullptr;
         if (uniconv_HandleGetU(-2, &req, nullptr, orvtest::U(name), &h) != ORV_OK) continue;
         const auto* t = static_cast<const orv::ConvTable*>(static_cast<const orv::CacheEntry*>(h->tableEntry)->object);
-        if (h->fromS == &orv::Engine_SbcsFromS && t->fromSRow0) {
+        if (h->toS == &orv::Engine_SbcsToS && t->toSRow0 && !enc.empty()) {
+            ++encoders;
+            const orv::Row0Encoder te{t->toSRow0, (t->row0Flags & orv::kRow0ToSAscii) != 0,
+                                      (t->row0Flags & orv::kRow0ToSFull) != 0};
+            for (int round = 0; round < 24; ++round) {
+                const size_t len = round % 4 == 0 ? rng() % 300 : 250 + rng() % 700;
+                const std::vector<uint8_t> bytes = TextLikeBytes(len, rng);
+                std::vector<unichar> units(bytes.begin(), bytes.end());
+                if (round % 6 == 5 && len) units[rng() % len] = unichar(0x100 + rng() % 0xFF00);
+                const auto* su = static_cast<const unichar*>(page.Place(units.data(), units.size() * 2));
+                ASSERT_TRUE(EncodeRunsMatch(enc, su, len, te, file.path().stem().string() + " round " + std::to_string(round)));
+            }
+        }
+        if (h->fromS == &orv::Engine_SbcsFromS && t->fromSRow0 && !dec.empty()) {
             ++tables;
             const orv::Row0Decoder td{t->fromSRow0, (t->row0Flags & orv::kRow0FromSAscii) != 0};
             for (int round = 0; round < 24; ++round) {
@@ -406,7 +425,8 @@ TEST(SbcsKernels, ShippedTablesMatchTwin) {
         }
         uniconv_HandleFree(h);
     }
-    EXPECT_GT(tables, 20);
+    if (!dec.empty()) EXPECT_GT(tables, 20);
+    if (!enc.empty()) EXPECT_GT(encoders, 20);
 }
 
 }  // namespace

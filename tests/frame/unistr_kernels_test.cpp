@@ -48,6 +48,15 @@ TEST(UnistrKernels, LengthMatchesTwin) {
             ASSERT_EQ(len - from, want);
             for (const auto& k : kernels) ASSERT_EQ(want, k.len(p + from)) << k.name << " " << len << " " << from;
         }
+        // Strings packed one after another: terminators just before the start, in the block
+        // that holds it, are not this string's.
+        for (uint32_t from = 1; from <= len; ++from) {
+            std::vector<unichar> packed = s;
+            for (uint32_t i = 0; i < from; i += 2) packed[i] = 0;
+            packed[from - 1] = 0;
+            const auto* q = static_cast<const unichar*>(page.Place(packed.data(), packed.size() * 2));
+            for (const auto& k : kernels) ASSERT_EQ(len - from, k.len(q + from)) << k.name << " " << len << " " << from;
+        }
     }
 }
 

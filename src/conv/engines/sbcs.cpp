@@ -120,14 +120,22 @@ using Row0EncodeFn = int32_t (*)(const unichar*, uint8_t*, int32_t, const Row0En
 using Row0DecodeFn = int32_t (*)(const uint8_t*, unichar*, int32_t, const Row0Decoder&);
 
 // The row-0 runs for this processor, chosen on first use.
-Row0EncodeFn Row0EncodeRun() {
-    static const Row0EncodeFn fn = [] {
+// Rows that keep ASCII have no kernel beyond SSE2.
+Row0EncodeFn Row0EncodeRun(bool asciiSame) {
+    static const Row0EncodeFn ascii = [] {
 #if ORV_X86_KERNELS
         if (CpuHas(kCpuSse2)) return &Row0EncodeRun_Sse2;
 #endif
         return &Row0EncodeRun_Portable;
     }();
-    return fn;
+    static const Row0EncodeFn other = [] {
+#if ORV_X86_KERNELS
+        if (CpuHas(kCpuAvx2)) return &Row0EncodeRun_Avx2;
+        if (CpuHas(kCpuSse2)) return &Row0EncodeRun_Sse2;
+#endif
+        return &Row0EncodeRun_Portable;
+    }();
+    return asciiSame ? ascii : other;
 }
 
 Row0DecodeFn Row0DecodeRun() {
@@ -160,7 +168,7 @@ inline int32_t SegmentRun(const uint8_t* seg, uint32_t row, const unichar* s, ui
 struct TableEncodeBlock {
     const TableView* view;
     Row0Encoder row0;  // row0.row null: not spread
-    Row0EncodeFn run = Row0EncodeRun();
+    Row0EncodeFn run = Row0EncodeRun(row0.asciiSame);
     static constexpr bool kEnabled = true;
     int32_t operator()(const unichar* s, uint8_t* d, int32_t room) const {
         const uint32_t c = s[0];

@@ -1,5 +1,5 @@
-// AVX2 kernel of the table-driven single-byte decoder's row-0 runs: 32 bytes at a time through
-// byte shuffles of the table rows the text uses.
+// AVX2 kernels of the table-driven single-byte engines' row-0 runs: 32 bytes or units at a time
+// through byte shuffles of the table rows the text uses.
 #include "conv/kernels/sbcs_kernels.h"
 
 #if ORV_X86_KERNELS
@@ -68,6 +68,61 @@ ORV_KERNEL ORV_TARGET_AVX2 int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar*
         if (bad) return n + kRow0DecodeBlock;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n + 16), _mm256_permute2x128_si256(u0, u1, 0x31));
         n += 2 * kRow0DecodeBlock;
+    }
+    return n;
+}
+
+// Each step: 32 units, all in row 0 and none the terminator, narrowed to their low bytes; then one
+// shuffle per prepared row. A byte left 0 is unmapped or of a row not prepared yet; the latter
+// prepares its row and tries the step again. Any other end of a step, and the room's or a
+// page's end, is one step the twin's way.
+ORV_KERNEL ORV_TARGET_AVX2 int32_t Row0EncodeRun_Avx2(const unichar* s, uint8_t* d, int32_t room,
+                                                    const Row0Encoder& t) {
+    if (t.asciiSame) return Row0EncodeRun_Sse2(s, d, room, t);
+    constexpr int32_t kStep = 32;
+    int32_t n = Row0EncodeRun_Portable(s, d, room < kNibbleWarmUp ? room : kNibbleWarmUp, t);
+    if (n < kNibbleWarmUp) return n;  // the twin's whole answer: it stopped or the room did
+    NibbleRows rows;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lift = _mm256_set1_epi8(0x70), highByte = _mm256_set1_epi16(short(0xFF00));
+    while (room - n >= kRow0EncodeBlock) {
+        bool whole = false;
+        if (room - n >= kStep && WideLoadSafe(s + n, 2 * kStep)) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n + 16));
+            const __m256i other = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)),
+                _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(_mm256_or_si256(a, b), highByte), zero),
+                                 _mm256_set1_epi8(-1)));
+            if (!_mm256_movemask_epi8(other)) {
+                // The low bytes in text order (the pack works per 128-bit lane).
+                const __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+                for (;;) {
+                    __m256i out = zero;
+                    for (int32_t i = 0; i < rows.count; ++i) {
+                        const __m256i x = _mm256_adds_epu8(_mm256_sub_epi8(v, Rows2(rows.bias[i])), lift);
+                        out = _mm256_or_si256(out, _mm256_shuffle_epi8(Rows2(rows.lo[i]), x));
+                    }
+                    const uint32_t bad = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(out, zero)));
+                    if (!bad) {
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n), out);
+                        whole = true;
+                        break;
+                    }
+                    alignas(32) uint8_t low[kStep];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(low), v);
+                    if (!AddNibbleRows(rows, low, bad, t)) break;
+                }
+            }
+        }
+        if (whole) {
+            n += kStep;
+            continue;
+        }
+        const int32_t part = room - n < kStep ? room - n : kStep;
+        const int32_t k = Row0EncodeRun_Portable(s + n, d + n, part, t);
+        n += k;
+        if (k < part - part % kRow0EncodeBlock) break;  // the twin stopped inside the step
     }
     return n;
 }

@@ -7,7 +7,8 @@
 
 namespace orv {
 
-// Row 0 of an encoder (U+0000..U+00FF to bytes, 0 = unmapped) and what is known of it.
+// Row 0 of an encoder (U+0000..U+00FF to bytes, 0 = unmapped; entry 0, the terminator's, is
+// always 0) and what is known of it.
 struct Row0Encoder {
     const uint8_t* row;
     bool asciiSame;  // the row maps U+0001..U+007F to themselves
@@ -38,6 +39,9 @@ int32_t Row0DecodeRun_Sse2(const uint8_t* s, unichar* d, int32_t room, const Row
 // row) bytes at a time.
 int32_t Row0DecodeRun_Ssse3(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
 int32_t Row0DecodeRun_Avx2(const uint8_t* s, unichar* d, int32_t room, const Row0Decoder& t);
+// Rows that do not keep ASCII (EBCDIC) through shuffles of the rows the text uses, 32 units at a
+// time; rows that keep it as the SSE2 kernel does.
+int32_t Row0EncodeRun_Avx2(const unichar* s, uint8_t* d, int32_t room, const Row0Encoder& t);
 #endif
 
 }  // namespace orv

@@ -1,5 +1,5 @@
-// The rows of a single-byte decoder split by high nibble for byte-shuffle lookups, shared by the
-// SSSE3 and AVX2 kernels. Plain code: no intrinsics here.
+// The rows of a single-byte decoder or encoder split by high nibble for byte-shuffle lookups,
+// shared by the SSSE3 and AVX2 kernels. Plain code: no intrinsics here.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +69,26 @@ inline bool AddNibbleRows(NibbleRows& r, const uint8_t* s, uint32_t bad, const R
             for (int j = 0; j < 16; ++j) r.ownLo[r.ownCount][j] = lo[j], r.ownHi[r.ownCount][j] = hi[j];
             NibbleBias(r.ownBias[r.ownCount++], k);
         }
+        added = true;
+    }
+    return added;
+}
+
+// The same for an encoder's row 0, bytes to bytes (the units' low bytes at s): every prepared row
+// is one shuffle, kept in lo[] and bias[].
+inline bool AddNibbleRows(NibbleRows& r, const uint8_t* s, uint32_t bad, const Row0Encoder& t) {
+    bool added = false;
+    for (; bad; bad &= bad - 1) {
+        const uint32_t k = s[__builtin_ctz(bad)] >> 4;
+        if (r.seen >> k & 1) continue;
+        r.seen |= 1u << k;
+        bool mapped = false;
+        for (uint32_t j = 0; j < 16; ++j) {
+            r.lo[r.count][j] = t.row[k << 4 | j];  // entry 0, the terminator's, is 0
+            mapped |= r.lo[r.count][j] != 0;
+        }
+        if (!mapped) continue;
+        NibbleBias(r.bias[r.count++], k);
         added = true;
     }
     return added;

@@ -29,6 +29,7 @@ Utf8Progress Utf8DecodeFast_Portable(const uint8_t* s, int32_t avail, unichar* d
 
 #if ORV_X86_KERNELS
 Utf8Progress Utf8EncodeFast_Sse2(const unichar* s, uint8_t* d, int32_t room);
+Utf8Progress Utf8EncodeFast_Ssse3(const unichar* s, uint8_t* d, int32_t room);
 Utf8Progress Utf8DecodeFast_Sse2(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong);
 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, int32_t avail, unichar* d, int32_t room, bool* overlong);
 #endif

@@ -1,6 +1,6 @@
-// SSSE3 kernel of the UTF-8 decoder's fast part: blocks of one- and two-byte characters
-// compacted by byte shuffles, runs of three-byte characters eight at a time; everything else one
-// character at a time by the shared step.
+// SSSE3 kernels of the UTF-8 transforms' fast parts: blocks of one- and two-byte characters
+// packed or spread by byte shuffles, runs of three-byte characters eight at a time; everything
+// else one character at a time by the shared steps.
 #include "conv/kernels/utf8_kernels.h"
 
 #if ORV_X86_KERNELS
@@ -59,6 +59,99 @@ ORV_TARGET_SSSE3 inline bool FourThreeByte(__m128i v, __m128i* out, __m128i* sma
     *small = _mm_or_si128(*small, _mm_cmpgt_epi32(_mm_set1_epi32(0x800), u));
     *out = _mm_shuffle_epi8(u, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
     return true;
+}
+
+// For each 4-bit mask of the units that take two bytes, the byte shuffle that packs four units'
+// bytes (each unit's in its 16-bit lane, lead byte first) to the front: one byte of a lane that
+// takes one, both of one that takes two.
+constexpr std::array<Shuffle, 16> MakePackBytes() {
+    std::array<Shuffle, 16> t{};
+    for (int m = 0; m < 16; ++m) {
+        int k = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            t[m][k++] = uint8_t(2 * lane);
+            if (m & (1 << lane)) t[m][k++] = uint8_t(2 * lane + 1);
+        }
+        for (; k < 16; ++k) t[m][k] = 0x80;
+    }
+    return t;
+}
+alignas(16) constexpr std::array<Shuffle, 16> kPackBytes = MakePackBytes();
+
+ORV_TARGET_SSSE3 inline __m128i Entry(const std::array<Shuffle, 16>& t, uint32_t i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(t[i].data()));
+}
+
+// 8 units below U+0800 (none zero, some two-byte): their bytes at d, four units per shuffle;
+// returns the bytes written (up to 16 are stored).
+ORV_TARGET_SSSE3 inline int32_t EncodeTwoByteBlock(__m128i v, __m128i isTwo, uint8_t* d) {
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+    const __m128i trail = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x3F)), 8),
+                                       _mm_set1_epi16(short(0x8000)));
+    const __m128i w = _mm_or_si128(_mm_and_si128(isTwo, _mm_or_si128(lead, trail)), _mm_andnot_si128(isTwo, v));
+    const uint32_t two = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(isTwo, isTwo))) & 0xFF;
+    const int32_t first = 4 + __builtin_popcount(two & 15);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(w, Entry(kPackBytes, two & 15)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + first),
+                     _mm_shuffle_epi8(_mm_srli_si128(w, 8), Entry(kPackBytes, two >> 4)));
+    return 8 + __builtin_popcount(two);
+}
+
+// 8 units of three-byte characters: the 24 bytes from the units' lead, middle and last bytes
+// (packed eight of a kind) by two pairs of shuffles; 32 bytes are stored.
+ORV_TARGET_SSSE3 inline void EncodeThreeByteBlock(__m128i v, uint8_t* d) {
+    const __m128i b0 = _mm_or_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(0xE0));
+    const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i b2 = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i leadMid = _mm_packus_epi16(b0, b1);  // leads in bytes 0..7, middles in 8..15
+    const __m128i last = _mm_packus_epi16(b2, b2);
+    const __m128i out0 = _mm_or_si128(
+        _mm_shuffle_epi8(leadMid, _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5)),
+        _mm_shuffle_epi8(last, _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1)));
+    const __m128i out1 = _mm_or_si128(
+        _mm_shuffle_epi8(leadMid, _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+        _mm_shuffle_epi8(last, _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), out1);
+}
+
+// What a block of 8 units is to the encoder: ASCII, one- and two-byte characters (some of each
+// kind), three-byte characters, or anything else (the terminator, surrogates, U+FFFE/U+FFFF),
+// which goes one unit at a time.
+enum class EncodeClass { kAscii, kOneTwo, kThree, kOther };
+
+ORV_TARGET_SSSE3 inline EncodeClass ClassifyEncodeBlock(__m128i v, __m128i* isTwo) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_and_si128(v, _mm_set1_epi16(short(0xF800)));
+    const __m128i below800 = _mm_cmpeq_epi16(top, zero);
+    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(v, zero), below800)) == 0xFFFF) {
+        *isTwo = _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F));
+        return _mm_movemask_epi8(*isTwo) ? EncodeClass::kOneTwo : EncodeClass::kAscii;
+    }
+    const __m128i surrogate = _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)));
+    const __m128i nonchar = _mm_cmpgt_epi16(_mm_xor_si128(v, _mm_set1_epi16(short(0x8000))),
+                                            _mm_set1_epi16(short(0x7FFD)));  // FFFE, FFFF
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(below800, surrogate), nonchar)) ? EncodeClass::kOther
+                                                                                          : EncodeClass::kThree;
+}
+
+// A block of 8 ASCII units at s, then 16 a step while the run lasts and room holds a block
+// after them; returns the units (= bytes) taken.
+ORV_KERNEL ORV_TARGET_SSSE3 inline int32_t EncodeAsciiRun(const unichar* s, uint8_t* d, int32_t room) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+    int32_t k = 8;
+    for (; room - k >= kBlockRoom && WideLoadSafe(s + k, 32); k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 8));
+        const __m128i wide = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        if (_mm_movemask_epi8(_mm_or_si128(ends, _mm_xor_si128(_mm_cmpeq_epi16(wide, zero), _mm_set1_epi8(-1)))))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(a, b));
+    }
+    return k;
 }
 
 }  // namespace
@@ -154,6 +247,36 @@ ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8DecodeFast_Ssse3(const uint8_t* s, 
     }
     if (_mm_movemask_epi8(small)) *overlong = true;
     return {i, n};
+}
+
+ORV_KERNEL ORV_TARGET_SSSE3 Utf8Progress Utf8EncodeFast_Ssse3(const unichar* s, uint8_t* d, int32_t room) {
+    Utf8Progress p{0, 0};
+    while (room - p.written >= kUtf8EncodeFastRoom) {
+        if (room - p.written >= kBlockRoom && WideLoadSafe(s + p.read, 16)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p.read));
+            __m128i isTwo;
+            const EncodeClass kind = ClassifyEncodeBlock(v, &isTwo);
+            if (kind == EncodeClass::kOneTwo) {
+                p.written += EncodeTwoByteBlock(v, isTwo, d + p.written);
+                p.read += 8;
+                continue;
+            }
+            if (kind == EncodeClass::kAscii) {
+                const int32_t k = EncodeAsciiRun(s + p.read, d + p.written, room - p.written);
+                p.read += k;
+                p.written += k;
+                continue;
+            }
+            if (kind == EncodeClass::kThree) {
+                EncodeThreeByteBlock(v, d + p.written);
+                p.read += 8;
+                p.written += 24;
+                continue;
+            }
+        }
+        if (!Utf8EncodeAdvance(s, d, p)) break;
+    }
+    return p;
 }
 
 }  // namespace orv

@@ -8,21 +8,28 @@
 
 namespace orv {
 
-// Aligned blocks never cross a page, so the block that holds the terminator may be read whole.
+// Aligned blocks never cross a page, so the block that holds the terminator may be read whole,
+// and so may the block that holds the start (the units before it are masked off).
 ORV_KERNEL uint32_t StrLen_Sse2(const unichar* s) {
-    const unichar* p = s;
-    // A string at an odd address never meets a block boundary and is scanned here whole.
-    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
-        if (*p == 0) return uint32_t(p - s);
-        ++p;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(s);
+    // A string at an odd address has its units across the blocks' lanes: unit by unit.
+    if (at & 1) {
+        const unichar* p = s;
+        while (*p != 0) ++p;
+        return uint32_t(p - s);
     }
     const __m128i zero = _mm_setzero_si128();
-    for (;;) {
-        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
-        if (mask != 0) return uint32_t(p - s) + uint32_t(__builtin_ctz(mask) >> 1);
+    const auto ends = [zero](const unichar* p) {
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+    };
+    const unichar* p = reinterpret_cast<const unichar*>(at & ~uintptr_t(15));
+    uint32_t mask = ends(p) >> (at & 15);
+    if (mask != 0) return uint32_t(__builtin_ctz(mask) >> 1);
+    do {
         p += 8;
-    }
+        mask = ends(p);
+    } while (mask == 0);
+    return uint32_t(p - s) + uint32_t(__builtin_ctz(mask) >> 1);
 }
 
 // Unaligned blocks of both strings while neither load can cross a page; the block with the
