@@ -120,7 +120,7 @@ using Row0EncodeFn = int32_t (*)(const unichar*, uint8_t*, int32_t, const Row0En
 using Row0DecodeFn = int32_t (*)(const uint8_t*, unichar*, int32_t, const Row0Decoder&);
 
 // The row-0 runs for this processor, chosen on first use.
-// Rows that keep ASCII have no kernel beyond SSE2.
+// Rows that keep ASCII have no kernel beyond SSE2; the others none below AVX2.
 Row0EncodeFn Row0EncodeRun(bool asciiSame) {
     static const Row0EncodeFn ascii = [] {
 #if ORV_X86_KERNELS
@@ -131,7 +131,6 @@ Row0EncodeFn Row0EncodeRun(bool asciiSame) {
     static const Row0EncodeFn other = [] {
 #if ORV_X86_KERNELS
         if (CpuHas(kCpuAvx2)) return &Row0EncodeRun_Avx2;
-        if (CpuHas(kCpuSse2)) return &Row0EncodeRun_Sse2;
 #endif
         return &Row0EncodeRun_Portable;
     }();

@@ -5,41 +5,18 @@
 #if ORV_X86_KERNELS
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "frame/frame.h"
 
 namespace orv {
 
 // Rows that keep ASCII: plain text goes eight at a time, only the other units through the row.
-// Other rows (EBCDIC): one compare finds a block of row 0 without a terminator, then its eight
-// bytes come from the row and go out in one store.
+// Other rows (EBCDIC) gain too little at this width (1.25x) and go through the portable twin; the
+// AVX2 kernel takes them where the processor has it.
 ORV_KERNEL int32_t Row0EncodeRun_Sse2(const unichar* s, uint8_t* d, int32_t room, const Row0Encoder& t) {
+    if (!t.asciiSame) return Row0EncodeRun_Portable(s, d, room, t);
     const uint8_t* const row = t.row;  // kept apart from the stores, which could alias t
     const __m128i zero = _mm_setzero_si128();
     int32_t n = 0;
-    if (!t.asciiSame) {
-        for (; room - n >= kRow0EncodeBlock && WideLoadSafe(s + n, 16); n += kRow0EncodeBlock) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n));
-            const __m128i low = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF00))), zero);
-            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(v, zero), low)) != 0xFFFF) break;
-            uint64_t x = 0;
-            if (t.full) {
-                // Every unit of row 0 is mapped: nothing to check.
-                for (int32_t i = 0; i < kRow0EncodeBlock; ++i) x |= uint64_t(row[s[n + i]]) << (8 * i);
-            } else {
-                uint32_t z = 0;
-                for (int32_t i = 0; i < kRow0EncodeBlock; ++i) {
-                    const uint32_t b = row[s[n + i]];
-                    x |= uint64_t(b) << (8 * i);
-                    z |= b - 1;  // top bit set only for a 0 (unmapped) byte
-                }
-                if (z >> 31) break;
-            }
-            std::memcpy(d + n, &x, 8);
-        }
-        return n;
-    }
     for (; room - n >= kRow0EncodeBlock && WideLoadSafe(s + n, 16); n += kRow0EncodeBlock) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) break;
