@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frame/frame.h"
@@ -105,6 +106,15 @@ TEST(Unistr, SearchAndMeasure) {
             buf[start + len] = 0;
             EXPECT_EQ(len, unistrlen(buf.data() + start));
         }
+    // Strings in heap blocks of exactly their size: the sanitizer build sees any read past them
+    // that the scan does not declare as its own.
+    for (size_t len = 0; len < 40; ++len) {
+        std::unique_ptr<unichar[]> exact(new unichar[len + 1]);
+        std::fill(exact.get(), exact.get() + len, unichar('x'));
+        exact[len] = 0;
+        EXPECT_EQ(len, unistrlen(exact.get()));
+        EXPECT_EQ(0, unistrcmp(exact.get(), exact.get()));
+    }
 }
 
 TEST(ByteOrder, SwapsInPlace) {

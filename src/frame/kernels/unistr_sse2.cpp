@@ -18,16 +18,17 @@ ORV_KERNEL uint32_t StrLen_Sse2(const unichar* s) {
         while (*p != 0) ++p;
         return uint32_t(p - s);
     }
+    // No helper lambda for the block test: a lambda is a function of its own, which would not
+    // carry this kernel's sanitizer attributes.
     const __m128i zero = _mm_setzero_si128();
-    const auto ends = [zero](const unichar* p) {
-        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero)));
-    };
     const unichar* p = reinterpret_cast<const unichar*>(at & ~uintptr_t(15));
-    uint32_t mask = ends(p) >> (at & 15);
+    uint32_t mask =
+        uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero))) >>
+        (at & 15);
     if (mask != 0) return uint32_t(__builtin_ctz(mask) >> 1);
     do {
         p += 8;
-        mask = ends(p);
+        mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero)));
     } while (mask == 0);
     return uint32_t(p - s) + uint32_t(__builtin_ctz(mask) >> 1);
 }
