@@ -168,8 +168,11 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
     const unichar* p = src;
     int32_t r = 0;
     while (r == 0) {
-        // Literals in one stretch, up to the terminator, a marker or the end of the room.
-        const uint32_t k = kernels.literals(p, room - o, dst + o);
+        // Literals in one stretch, up to the terminator, a marker or the end of the room. Most
+        // stretches between runs are short: the first eight here, a longer one by the kernel.
+        const uint32_t first = room - o < 8 ? room - o : 8;
+        uint32_t k = orv::cmprs::LiteralsPortable(p, first, dst + o);
+        if (k == 8) k += kernels.literals(p + 8, room - o - 8, dst + o + 8);
         o += k;
         p += k;
         const unichar u = *p;
