@@ -211,6 +211,11 @@ void CompactKernels(FuzzedDataProvider& in) {
         const uint32_t p = orv::cmprs::PackRunPortable(s + from, n - from, s[from], ref.data());
         const uint32_t q = orv::cmprs::PackRunSse2(s + from, n - from, s[from], got.data());
         FUZZ_CHECK(p == q && std::memcmp(ref.data(), got.data(), p / 2 * sizeof(unichar)) == 0);
+        ref.assign(n, 0x5555);
+        got.assign(n, 0x5555);
+        const uint32_t l = orv::cmprs::LiteralsPortable(s + from, n - from, ref.data());
+        const uint32_t m = orv::cmprs::LiteralsSse2(s + from, n - from, got.data());
+        FUZZ_CHECK(l == m && ref == got);
         // The same units taken as packed units of a run, in a block of their own or in 0x00.
         std::vector<unichar> eref(2 * n), egot(2 * n);
         for (unichar high : {unichar(0x0000), unichar(s[from] & 0xFF00)}) {

@@ -16,16 +16,18 @@ struct Kernels {
     orv::cmprs::FindEndFn findEnd;
     orv::cmprs::SpanFn span;
     orv::cmprs::PackRunFn packRun;
+    orv::cmprs::LiteralsFn literals;
     orv::cmprs::ExpandRunFn expandRun;
 };
 const Kernels& Chosen() {
     static const Kernels k = []() -> Kernels {
 #if ORV_X86_KERNELS
         if (orv::CpuHas(orv::kCpuSse2))
-            return {orv::cmprs::FindEndSse2, orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, orv::cmprs::ExpandRunSse2};
+            return {orv::cmprs::FindEndSse2, orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2,
+                    orv::cmprs::LiteralsSse2, orv::cmprs::ExpandRunSse2};
 #endif
         return {orv::cmprs::FindEndPortable, orv::cmprs::SpanPortable, orv::cmprs::PackRunPortable,
-                orv::cmprs::ExpandRunPortable};
+                orv::cmprs::LiteralsPortable, orv::cmprs::ExpandRunPortable};
     }();
     return k;
 }
@@ -161,18 +163,23 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
         return -2;
     }
     const uint32_t room = uint32_t(dstSize) - 1;
+    const Kernels& kernels = Chosen();
     uint32_t o = 0;
     const unichar* p = src;
     int32_t r = 0;
-    for (unichar u; r == 0 && (u = *p) != 0;) {
-        if (u != kMarker) {
-            if (o == room) {
-                r = -2;
-                break;
-            }
-            dst[o++] = u;
-            ++p;
-            continue;
+    while (r == 0) {
+        // Literals in one stretch, up to the terminator, a marker or the end of the room. Most
+        // stretches between runs are short: the first eight here, a longer one by the kernel.
+        const uint32_t first = room - o < 8 ? room - o : 8;
+        uint32_t k = orv::cmprs::LiteralsPortable(p, first, dst + o);
+        if (k == 8) k += kernels.literals(p + 8, room - o - 8, dst + o + 8);
+        o += k;
+        p += k;
+        const unichar u = *p;
+        if (u == 0) break;
+        if (u != kMarker) {  // a literal with no room left
+            r = -2;
+            break;
         }
         const unichar header = p[1];
         const uint32_t n = header & 0xFF;
@@ -202,7 +209,7 @@ ORV_API int32_t unicmprs_strExpand(unichar* dst, int32_t dstSize, const unichar*
         }
         // Whole eights of packed units at once, within the room; the rest one by one.
         const uint32_t most = n / 2 < (room - o) / 2 ? n / 2 : (room - o) / 2;
-        const uint32_t wide = most >= 8 ? Chosen().expandRun(p, most, high, dst + o) : 0;
+        const uint32_t wide = most >= 8 ? kernels.expandRun(p, most, high, dst + o) : 0;
         o += 2 * wide;
         p += wide;
         for (uint32_t i = 2 * wide; i < n; i += 2, ++p) {

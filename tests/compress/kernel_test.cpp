@@ -28,6 +28,7 @@ struct Kernels {
     orv::cmprs::FindEndFn findEnd;
     orv::cmprs::SpanFn span;
     orv::cmprs::PackRunFn packRun;
+    orv::cmprs::LiteralsFn literals;
     orv::cmprs::ExpandRunFn expandRun;
     rcsu::DecodeBytesFn decodeBytes;
     rcsu::DecodePairsFn decodePairs;
@@ -40,7 +41,7 @@ std::vector<Kernels> Available() {
     for (const auto& v : orvtest::AvailableKernels())
         if (v.feature == orv::kCpuSse2)
             out.push_back({"sse2", rcsu::SingleBytesSse2, rcsu::PairsSse2, rcsu::RawPairsSse2, orv::cmprs::FindEndSse2,
-                           orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, orv::cmprs::ExpandRunSse2,
+                           orv::cmprs::SpanSse2, orv::cmprs::PackRunSse2, orv::cmprs::LiteralsSse2, orv::cmprs::ExpandRunSse2,
                            rcsu::DecodeBytesSse2, rcsu::DecodePairsSse2});
 #endif
     return out;
@@ -287,6 +288,29 @@ TEST(CompressKernels, CompactPackRunAsPortable) {
             const uint32_t g = k.packRun(s, count, s[0], got.data());
             ASSERT_EQ(r, g) << "count " << count;
             ASSERT_EQ(ref, got) << "count " << count;
+        }
+    }, kNoWindow);
+}
+
+// Literals up to a terminator or marker anywhere in the eight (or none, the guard then ends the
+// text), from every start and with every room: the kernel writes exactly what the twin writes.
+TEST(CompressKernels, CompactLiteralsAsPortable) {
+    const auto make = [](compresstest::Rng& rng, uint32_t) {
+        Units t(1 + rng.Below(60));
+        for (unichar& u : t) u = unichar(rng.Below(4) == 0 ? 0xFFFE + rng.Below(3) : rng.Below(0x10000));
+        for (unichar& u : t)
+            if (u == 0 || u == 0xFFFF) u = rng.Below(3) == 0 ? u : 0x4E00;  // stops, but not too many
+        return t;
+    };
+    OverPlacedTexts(19, make, [](const Kernels& k, const unichar* s, int32_t size, uint32_t) {
+        for (int32_t from = 0; from < size; ++from) {
+            for (uint32_t count = 0; count <= uint32_t(size - from); ++count) {
+                Units ref(count + 1, 0x5555), got(count + 1, 0x5555);
+                const uint32_t r = orv::cmprs::LiteralsPortable(s + from, count, ref.data());
+                const uint32_t g = k.literals(s + from, count, got.data());
+                ASSERT_EQ(r, g) << "from " << from << " count " << count;
+                ASSERT_EQ(ref, got) << "from " << from << " count " << count;
+            }
         }
     }, kNoWindow);
 }
