@@ -33,7 +33,11 @@ std::vector<unichar> Text(FuzzedDataProvider& in) {
                                    0x304B, 0xFB01, 0xD834, 0xDD5E, 0xDD65, 0x1E0B, 0x03B1, 0x0313};
     for (unichar& u : v)
         if (u >= 0xE000 && u < 0xF800) u = pool[u & 31];
-    v.back() = 0;
+    // now and then repeated, so that runs cross the copy path's 64-unit looks at the text
+    v.pop_back();
+    const size_t once = v.size();
+    for (int copies = in.ConsumeIntegralInRange<int>(1, 4); --copies > 0;) v.insert(v.end(), v.begin(), v.begin() + long(once));
+    v.push_back(0);
     return v;
 }
 

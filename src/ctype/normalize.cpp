@@ -200,6 +200,23 @@ NormSpanFn Span() {
     return span;
 }
 
+template <int kCount>
+NormMaskFn PickMask() {
+#if ORV_X86_KERNELS
+    if (CpuHas(kCpuSse2)) return NormMaskSse2<kCount>;
+#endif
+#if ORV_NEON_KERNELS
+    if (CpuHas(kCpuNeon)) return NormMaskNeon<kCount>;
+#endif
+    return NormMaskPortable;
+}
+
+template <int kCount>
+NormMaskFn Mask() {
+    static const NormMaskFn mask = PickMask<kCount>();
+    return mask;
+}
+
 // Ranges of the copy path: the decomposing forms use the first two.
 constexpr int kCopyRangesDecomposing = 2, kCopyRangesComposing = 4;
 
@@ -230,24 +247,27 @@ NormUnitRanges CopyRanges(int32_t form, bool compose) {
     return MakeNormRanges(first, span, kCopyRangesComposing);
 }
 
+// Which units after a point lie in the copy path's ranges, one bit per unit, for up to
+// kNormMaskUnits units from base: runs are ~13 units in accented text, so one look serves several.
+struct RangeMask {
+    uint64_t bits = 0;
+    int32_t base = 0, width = 0;
+};
+
 // Blocks of four looked up in the table between two tries of the blocks of eight: a try that
 // finds no block at all (text outside the ranges, such as Greek in the compatibility forms)
 // doubles the count, up to the largest, so that such text pays for few vain tries; a try that
 // finds blocks starts again from the smallest.
 constexpr int kFewestTableBlocks = 4, kMostTableBlocks = 8;
 
-// Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
-// out; returns the index after the last one copied.
-template <int kShift, bool kCompose>
-int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges,
-                NormSpanFn span) {
-    const int32_t limit = n - i < room ? n : i + room;
-    int32_t j = i;
+// Copies the units from src[j] on that the form leaves as they stand, to out (which stands for
+// src[i]) and up to limit, by blocks of eight in the ranges and blocks of four through the table;
+// returns the index after the last one copied.
+template <int kShift>
+int32_t CopyBlocks(const unichar* src, int32_t i, int32_t j, int32_t limit, unichar* out, const NormUnitRanges& ranges,
+                   NormSpanFn span) {
     int tableBlocks = kFewestTableBlocks;
-    bool ended = false;  // a unit that does not copy was met
-    while (!ended && j + 4 <= limit) {
-        // blocks of eight by range, then blocks of four through the table: all four are stored,
-        // and the first one that does not copy ends the run
+    while (j + 4 <= limit) {
         if (j + 8 <= limit) {
             const int32_t spanned = span(src + j, limit - j, out + (j - i), ranges);
             j += spanned;
@@ -255,6 +275,7 @@ int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t 
                                   : (tableBlocks < kMostTableBlocks ? 2 * tableBlocks : kMostTableBlocks);
         }
         for (int blocks = 0; blocks < tableBlocks && j + 4 <= limit; ++blocks) {
+            // all four are stored, and the first one that does not copy ends the run
             const unichar u0 = src[j], u1 = src[j + 1], u2 = src[j + 2], u3 = src[j + 3];
             const unsigned m = unsigned(QuickOf<kShift>(u0) != 0) | unsigned(QuickOf<kShift>(u1) != 0) << 1 |
                                unsigned(QuickOf<kShift>(u2) != 0) << 2 | unsigned(QuickOf<kShift>(u3) != 0) << 3;
@@ -263,17 +284,50 @@ int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t 
             w[1] = u1;
             w[2] = u2;
             w[3] = u3;
-            if (m != 15) {
-                j += __builtin_ctz(~m);
-                ended = true;
-                break;
-            }
+            if (m != 15) return j + __builtin_ctz(~m);
             j += 4;
         }
     }
-    while (!ended && j < limit && QuickOf<kShift>(src[j]) != 0) {
+    while (j < limit && QuickOf<kShift>(src[j]) != 0) {
         out[j - i] = src[j];
         ++j;
+    }
+    return j;
+}
+
+// Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
+// out; returns the index after the last one copied. Runs of units in the ranges copy by the mask,
+// which serves the runs after them too; a run that goes on past them, or over a whole mask, goes
+// on by blocks.
+template <int kShift, bool kCompose>
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges,
+                NormMaskFn mask, NormSpanFn span, RangeMask& seen) {
+    const int32_t limit = n - i < room ? n : i + room;
+    int32_t j = i;
+    while (j < limit) {
+        if (j < seen.base || j - seen.base >= seen.width) {
+            seen.bits = mask(src + j, n - j, ranges);
+            seen.base = j;
+            seen.width = n - j < kNormMaskUnits ? n - j : kNormMaskUnits;
+        }
+        const int32_t at = j - seen.base;
+        const uint64_t outside = ~(seen.bits >> at);  // bits past the width are clear in bits
+        int32_t end = j + (outside ? int32_t(__builtin_ctzll(outside)) : kNormMaskUnits);
+        if (end > limit) end = limit;
+        // whole blocks of eight may store past end, within the room: what lies there is rewritten
+        for (; j + 8 <= limit && j < end; j += 8) memcpy(out + (j - i), src + j, 8 * sizeof(unichar));
+        for (; j < end; ++j) out[j - i] = src[j];
+        j = end;
+        if (j >= limit) break;
+        if (j - seen.base < seen.width) {
+            // most runs end at the first unit outside the ranges
+            if (QuickOf<kShift>(src[j]) != 0) j = CopyBlocks<kShift>(src, i, j, limit, out, ranges, span);
+            break;
+        }
+        if (~seen.bits == 0) {
+            j = CopyBlocks<kShift>(src, i, j, limit, out, ranges, span);
+            break;
+        }
     }
     // a composite ending in marks is kept whole only when the unit after it copies too, since a
     // following mark could reorder into it
@@ -339,7 +393,9 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
     static const NormUnitRanges ranges = CopyRanges<kShift>(kForm, kCompose);
+    const NormMaskFn mask = Mask<kCompose ? kCopyRangesComposing : kCopyRangesDecomposing>();
     const NormSpanFn span = Span<kCompose ? kCopyRangesComposing : kCopyRangesDecomposing>();
+    RangeMask seen;
     Output o{dst, dstSize, 0, -1, 0};
     // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
     // rest of the source normalized on its own gives the rest of the result. Each starter that
@@ -403,7 +459,7 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     full = true;
                     break;
                 }
-                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges, span);
+                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges, mask, span, seen);
                 if (j > i) {
                     o.len += j - i;
                     o.starter = o.len - 1;
@@ -617,6 +673,10 @@ int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const Norm
         if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
     return j;
+}
+
+uint64_t NormMaskPortable(const unichar* src, int32_t n, const NormUnitRanges& r) {
+    return NormMaskUnits(src, 0, n < kNormMaskUnits ? n : kNormMaskUnits, r, r.count);
 }
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 
 namespace {
 
+using orv::NormMaskFn;
 using orv::NormSpanFn;
 using orv::NormUnitRanges;
 
@@ -26,6 +27,19 @@ NormSpanFn KernelOf(const std::string& name) {
     return nullptr;
 }
 
+// The mask kernel of a processor level (processors with AVX2 use the SSE2 one).
+template <int kCount>
+NormMaskFn MaskOf(const std::string& name) {
+#if ORV_X86_KERNELS
+    if (name == "sse2") return orv::NormMaskSse2<kCount>;
+#endif
+#if ORV_NEON_KERNELS
+    if (name == "neon") return orv::NormMaskNeon<kCount>;
+#endif
+    (void)name;
+    return nullptr;
+}
+
 // The kernel of a processor level for a count of ranges.
 NormSpanFn KernelOf(const std::string& name, int32_t count) {
     switch (count) {
@@ -33,6 +47,15 @@ NormSpanFn KernelOf(const std::string& name, int32_t count) {
         case 2: return KernelOf<2>(name);
         case 3: return KernelOf<3>(name);
         default: return KernelOf<4>(name);
+    }
+}
+
+NormMaskFn MaskOf(const std::string& name, int32_t count) {
+    switch (count) {
+        case 1: return MaskOf<1>(name);
+        case 2: return MaskOf<2>(name);
+        case 3: return MaskOf<3>(name);
+        default: return MaskOf<4>(name);
     }
 }
 
@@ -69,6 +92,7 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
     for (const orvtest::KernelVariant& k : orvtest::AvailableKernels()) {
         for (const NormUnitRanges& r : rangeSets) {
             const NormSpanFn kernel = KernelOf(k.name, r.count);
+            const NormMaskFn maskKernel = MaskOf(k.name, r.count);
             if (!kernel) continue;
             for (int round = 0; round < 3000; ++round) {
                 // mostly units inside the ranges, some at their edges and just outside
@@ -90,6 +114,8 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
                 ASSERT_EQ(kernel(at, n, outKernel.data(), r), twin) << k.name << " round " << round;
                 ASSERT_EQ(outKernel, outTwin) << k.name << " round " << round;
                 ASSERT_EQ(kernel(at, n, nullptr, r), twin) << k.name;
+                if (maskKernel)
+                    ASSERT_EQ(maskKernel(at, n, r), orv::NormMaskPortable(at, n, r)) << k.name << " round " << round;
                 ++compared;
             }
         }
@@ -111,6 +137,30 @@ TEST(NormalizeKernels, PortableTwinStopsAtTheFirstBlockWithAUnitOutside) {
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, orv::MakeNormRanges(first, span, 2)), 24);
     units[0] = 0;
     EXPECT_EQ(orv::NormSpanPortable(units.data(), 24, out, r), 0);
+}
+
+TEST(NormalizeKernels, PortableMaskHasABitPerUnitInTheRanges) {
+    const unichar first[] = {1, 0x0400}, span[] = {0x2FE, 0x00FF};
+    const NormUnitRanges one = orv::MakeNormRanges(first, span, 1), two = orv::MakeNormRanges(first, span, 2);
+    std::vector<unichar> units(70, u'a');
+    units[3] = 0x0301;
+    units[5] = 0x0400;  // in the second range only
+    units[63] = 0;
+    const uint64_t upTo64 = ~uint64_t(0) & ~(uint64_t(1) << 3 | uint64_t(1) << 5 | uint64_t(1) << 63);
+    struct Case {
+        int32_t n;
+        const NormUnitRanges* r;
+        uint64_t bits;
+    };
+    const Case cases[] = {
+        {70, &one, upTo64},                        // no more than 64 units
+        {64, &two, upTo64 | uint64_t(1) << 5},     // a range in use lets its units in
+        {6, &one, 0x17},                           // bits from n on are clear
+        {6, &two, 0x37},
+        {0, &one, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::NormMaskPortable(units.data(), c.n, *c.r), c.bits) << c.n << " units, " << c.r->count << " ranges";
 }
 
 }  // namespace

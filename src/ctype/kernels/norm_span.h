@@ -45,13 +45,37 @@ constexpr NormUnitRanges MakeNormRanges(const unichar* first, const unichar* spa
 using NormSpanFn = int32_t (*)(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 
 int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
+
+// Which of the first min(n, 64) units of src lie in one of the ranges: bit k stands for src[k],
+// and the bits from n on are clear. One call serves the copy path for several runs. Reads
+// nothing past src[n - 1]; the kernels come one per count of ranges, as above.
+inline constexpr int32_t kNormMaskUnits = 64;
+using NormMaskFn = uint64_t (*)(const unichar* src, int32_t n, const NormUnitRanges& r);
+
+uint64_t NormMaskPortable(const unichar* src, int32_t n, const NormUnitRanges& r);
+
+// The bits of src[from..m) for NormMaskFn, unit by unit in the first count ranges: the portable
+// twin whole, the kernels for what is left after their blocks.
+inline uint64_t NormMaskUnits(const unichar* src, int32_t from, int32_t m, const NormUnitRanges& r, int count) {
+    uint64_t bits = 0;
+    for (int32_t j = from; j < m; ++j) {
+        bool in = false;
+        for (int k = 0; k < count; ++k) in = in || unichar(src[j] - r.first[k][0]) <= r.span[k][0];
+        bits |= uint64_t(in) << j;
+    }
+    return bits;
+}
 #if ORV_X86_KERNELS
+template <int kCount>
+uint64_t NormMaskSse2(const unichar* src, int32_t n, const NormUnitRanges& r);
 template <int kCount>
 int32_t NormSpanSse2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 template <int kCount>
 int32_t NormSpanAvx2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #endif
 #if ORV_NEON_KERNELS
+template <int kCount>
+uint64_t NormMaskNeon(const unichar* src, int32_t n, const NormUnitRanges& r);
 template <int kCount>
 int32_t NormSpanNeon(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r);
 #endif

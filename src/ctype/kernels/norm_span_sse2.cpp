@@ -43,6 +43,32 @@ ORV_KERNEL int32_t NormSpanSse2(const unichar* src, int32_t n, unichar* out, con
     return Blocks<kCount>(src, n, out, r);
 }
 
+template <int kCount>
+ORV_KERNEL uint64_t NormMaskSse2(const unichar* src, int32_t n, const NormUnitRanges& r) {
+    const __m128i first0 = Row(r.biasedFirst[0]), limit0 = Row(r.biasedLimit[0]);
+    const __m128i first1 = Row(r.biasedFirst[1]), limit1 = Row(r.biasedLimit[1]);
+    const __m128i first2 = Row(r.biasedFirst[2]), limit2 = Row(r.biasedLimit[2]);
+    const __m128i first3 = Row(r.biasedFirst[3]), limit3 = Row(r.biasedLimit[3]);
+    const int32_t m = n < kNormMaskUnits ? n : kNormMaskUnits;
+    uint64_t bits = 0;
+    int32_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        __m128i in = InRange(v, first0, limit0);
+        if constexpr (kCount > 1) in = _mm_or_si128(in, InRange(v, first1, limit1));
+        if constexpr (kCount > 2) in = _mm_or_si128(in, InRange(v, first2, limit2));
+        if constexpr (kCount > 3) in = _mm_or_si128(in, InRange(v, first3, limit3));
+        // one byte per lane, then one bit per lane
+        bits |= uint64_t(_mm_movemask_epi8(_mm_packs_epi16(in, in)) & 0xFF) << j;
+    }
+    return bits | NormMaskUnits(src, j, m, r, kCount);
+}
+
+template uint64_t NormMaskSse2<1>(const unichar*, int32_t, const NormUnitRanges&);
+template uint64_t NormMaskSse2<2>(const unichar*, int32_t, const NormUnitRanges&);
+template uint64_t NormMaskSse2<3>(const unichar*, int32_t, const NormUnitRanges&);
+template uint64_t NormMaskSse2<4>(const unichar*, int32_t, const NormUnitRanges&);
+
 template int32_t NormSpanSse2<1>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 template int32_t NormSpanSse2<2>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 template int32_t NormSpanSse2<3>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
