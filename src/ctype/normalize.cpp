@@ -469,6 +469,20 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     continue;
                 }
             }
+            if (kCompose && quick == 0 && o.lastClass == 0 && o.starter >= 0 && o.starter == o.len - 1 &&
+                (i + 1 == n || src[i + 1] < kNormQuickBelow[kFormNFKC])) {
+                // a single mark right after a starter, before a unit of class 0 that composes with
+                // nothing: composing it at once gives what placing it and composing later would
+                constexpr uint8_t kHasDecomposition = kCompat ? kQuickHasCanonical | kQuickHasCompat : kQuickHasCanonical;
+                const unichar st = o.dst[o.len - 1];
+                if (!(NormQuickByte(u) & kHasDecomposition) && (st & 0xF800u) != 0xD800u) {
+                    if (const unichar composite = unictfrm_ComposePair(st, u)) {
+                        o.dst[o.len - 1] = composite;
+                        ++i;
+                        continue;
+                    }
+                }
+            }
             if (u == 0) {  // NUL decomposes to nothing
                 ++i;
                 continue;

@@ -64,6 +64,14 @@ TEST(Normalize, FormsOnChosenCases) {
         // a mark of a lower class placed after a composite reorders into it
         {UNICTFRM_NFC, u"\u00E9\u0327", u"\u0229\u0301"},
         {UNICTFRM_NFC, u"e\u0301\u0327x", u"\u0229\u0301x"},
+        {UNICTFRM_NFKC, u"e\u0301\u0327x", u"\u0229\u0301x"},
+        {UNICTFRM_NFKC, u"xe\u0301\u0323", u"x\u1EB9\u0301"},
+        // a letter and one mark before a plain letter, a space or the end compose into one
+        {UNICTFRM_NFKC, u"e\u0301a\u0308 o\u0302", u"\u00E9\u00E4 \u00F4"},
+        {UNICTFRM_NFC, u"e\u0301a\u0308 o\u0302", u"\u00E9\u00E4 \u00F4"},
+        // a mark that decomposes, and one the letter does not take
+        {UNICTFRM_NFC, u"a\u0340b", u"\u00E0b"},
+        {UNICTFRM_NFKC, u"q\u0301b", u"q\u0301b"},
         // equal classes keep their order and block each other
         {UNICTFRM_NFC, u"a\u0301\u0300", u"\u00E1\u0300"},
         {UNICTFRM_NFD, u"a\u0301\u0300", u"a\u0301\u0300"},
@@ -221,6 +229,8 @@ TEST(Normalize, EveryBufferSize) {
         u"\u03B1\u0313\u0345\u1F80 \u0958\u0344 \xD800\u0301 abc",
         // marks after a starter, among them supplementary ones and marks that decompose
         u"a\u0301\U0001D165\u0300\u0315\u0327\u0344\u0301\U0001D16D b",
+        // letters with one mark each, in a row and at the end
+        u"e\u0301e\u0301a\u0308\u0301 o\u0302x\u0301 na\u0131\u0308ve e\u0301",
     };
     for (const auto& in : inputs) {
         for (int32_t form = 1; form <= 4; ++form) {
