@@ -347,15 +347,16 @@ class Info(unittest.TestCase):
 
 
 def run_measured(args, path):
-    """Runs the tool on a file with output discarded; returns (exit status, seconds, peak KB)."""
-    import time
+    """Runs the tool on a file with output discarded; returns (exit status, CPU seconds, peak KB).
+
+    CPU time rather than wall time: the suite runs tests in parallel (and targets under an
+    emulator), and the work done is what must grow with the input, not the time spent waiting."""
     env = dict(os.environ)
     env["ORVTEST"] = DATA.rstrip("/") + "/"
-    start = time.perf_counter()
     p = subprocess.Popen([BIN] + args + [path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(p.pid, 0)
     p.returncode = os.waitstatus_to_exitcode(status)
-    return p.returncode, time.perf_counter() - start, usage.ru_maxrss
+    return p.returncode, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def sanitized():
