@@ -73,7 +73,6 @@ constexpr uint32_t kHdrSubstitute = 108;  // 108: single byte / high byte; 109: 
 
 constexpr uint32_t kRow0FromSAscii = 1;
 constexpr uint32_t kRow0ToSAscii = 2;
-constexpr uint32_t kRow0ToSFull = 4;
 
 constexpr uint32_t kSpreadIdentityRow = 256;
 constexpr uint32_t kSpreadToSAscii = 1;
@@ -93,8 +92,7 @@ struct ConvTable {
     uint16_t* fromSRow0;             // FromS row 0 of a 16-bit pool
     uint8_t* toSRow0;                // ToS row 0 of an 8-bit pool
     // kRow0FromSAscii: fromSRow0 maps every byte 0x01..0x7F to itself; kRow0ToSAscii: toSRow0
-    // maps U+0001..U+007F to themselves (ASCII runs go 16 at a time); kRow0ToSFull: toSRow0 maps
-    // every unit U+0001..U+00FF (only the terminator needs looking for).
+    // maps U+0001..U+007F to themselves (ASCII runs go 16 at a time).
     uint32_t row0Flags;
     // The bytes that fromSRow0 leaves unmapped, byte 0 first, when there are at most 8 of them
     // (fromSHoleCount 1..8; 0 when there are more): blocks of text are checked against these.

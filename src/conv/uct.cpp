@@ -114,15 +114,12 @@ int32_t BuildRow0(ConvTable* t, uint16_t fromForm, uint16_t toForm) {
             t->toSRow0[lo] = lo >= seg[0] && lo <= seg[1] ? seg[2 + lo - seg[0]] : 0;
         t->toSRow0[0] = 0;
     }
-    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr, toFull = to;
-    for (uint32_t c = 1; c < 0x100; ++c) {
-        if (c < 0x80) {
-            from = from && t->fromSRow0[c] == c;
-            to = to && t->toSRow0[c] == c;
-        }
-        toFull = toFull && t->toSRow0[c] != 0;
+    bool from = t->fromSRow0 != nullptr, to = t->toSRow0 != nullptr;
+    for (uint32_t c = 1; c < 0x80; ++c) {
+        from = from && t->fromSRow0[c] == c;
+        to = to && t->toSRow0[c] == c;
     }
-    t->row0Flags = (from ? kRow0FromSAscii : 0) | (to ? kRow0ToSAscii : 0) | (toFull ? kRow0ToSFull : 0);
+    t->row0Flags = (from ? kRow0FromSAscii : 0) | (to ? kRow0ToSAscii : 0);
     t->fromSHoleCount = 0;
     if (t->fromSRow0) {
         uint32_t holes = 0;

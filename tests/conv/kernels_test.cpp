@@ -337,7 +337,7 @@ TEST(SbcsKernels, Row0RunsMatchTwin) {
     std::mt19937 rng(5);
     for (int kind = 0; kind < 5; ++kind) {
         const Rows rows = MakeRows(kind, rng);
-        const orv::Row0Encoder te{rows.enc, kind < 3, kind == 2 || kind == 4};
+        const orv::Row0Encoder te{rows.enc, kind < 3};
         const orv::Row0Decoder td{rows.dec, kind < 3};
         for (int round = 0; round < 600; ++round) {
             // Mostly ASCII, then Latin-1, the odd unit of another row, rarely a terminator.
@@ -400,8 +400,7 @@ TEST(SbcsKernels, ShippedTablesMatchTwin) {
         const auto* t = static_cast<const orv::ConvTable*>(static_cast<const orv::CacheEntry*>(h->tableEntry)->object);
         if (h->toS == &orv::Engine_SbcsToS && t->toSRow0 && !enc.empty()) {
             ++encoders;
-            const orv::Row0Encoder te{t->toSRow0, (t->row0Flags & orv::kRow0ToSAscii) != 0,
-                                      (t->row0Flags & orv::kRow0ToSFull) != 0};
+            const orv::Row0Encoder te{t->toSRow0, (t->row0Flags & orv::kRow0ToSAscii) != 0};
             for (int round = 0; round < 24; ++round) {
                 const size_t len = round % 4 == 0 ? rng() % 300 : 250 + rng() % 700;
                 const std::vector<uint8_t> bytes = TextLikeBytes(len, rng);

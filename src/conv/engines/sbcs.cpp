@@ -255,8 +255,7 @@ int32_t Engine_SbcsToS(uint8_t* dst, int32_t dstSize, const unichar* src, const 
     };
     const ConvTable* t = TableOf(handle);
     return EncodeBytes(dst, dstSize, src, srcStop, written, handle, map,
-                       TableEncodeBlock{&view, {t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0,
-                                                (t->row0Flags & kRow0ToSFull) != 0}});
+                       TableEncodeBlock{&view, {t->toSRow0, (t->row0Flags & kRow0ToSAscii) != 0}});
 }
 
 int32_t Engine_SbcsFromS(unichar* dst, int32_t dstSize, const uint8_t* src, const uint8_t** srcStop,

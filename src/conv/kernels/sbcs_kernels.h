@@ -12,7 +12,6 @@ namespace orv {
 struct Row0Encoder {
     const uint8_t* row;
     bool asciiSame;  // the row maps U+0001..U+007F to themselves
-    bool full;       // the row maps every unit U+0001..U+00FF
 };
 
 // Row 0 of a decoder (bytes to units, 0 = unmapped) and what is known of it.
