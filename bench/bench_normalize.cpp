@@ -1,6 +1,6 @@
 // The four normalization forms and the quick form-C test against ICU's unorm2 on the same texts:
-// Latin-1 prose, accented Latin in NFD, precomposed Vietnamese, Greek, Hangul syllables and
-// conjoining jamo, and a mix with CJK.
+// Latin-1 prose, accented Latin in NFD, precomposed Vietnamese, Greek, Russian, Hangul syllables
+// and conjoining jamo, and a mix with CJK.
 // Names: "normalize/<form>/<text>/ours|peer", "isformc/<text>/ours|peer".
 #include <benchmark/benchmark.h>
 #include <unicode/unorm2.h>
@@ -61,6 +61,12 @@ const std::vector<Text>& Texts() {
         std::u16string greek = Words(u"\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\u03B7\u03B8\u03B9\u03BA\u03BB\u03BC\u03BD"
                                      u"\u03BE\u03BF\u03C0\u03C1\u03C3\u03C2\u03C4\u03C5\u03C6\u03C7\u03C8\u03C9",
                                      u"\u03AC\u03AD\u03AE\u03AF\u03CC\u03CD\u03CE\u03CA\u03CB", 16384, 2);
+        // Russian: the lower-case letters, with the two that decompose (U+0439, U+0451) and some capitals
+        // among the rare ones
+        std::u16string russian = Words(u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u043A\u043B\u043C\u043D"
+                                       u"\u043E\u043F\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449"
+                                       u"\u044A\u044B\u044C\u044D\u044E\u044F\u043E\u0435\u0430",
+                                       u"\u0439\u0451\u0410\u041C\u041F\u0421", 16384, 7);
         std::u16string hangul;
         {
             Lcg g{3};
@@ -97,6 +103,7 @@ const std::vector<Text>& Texts() {
             {"latin-nfd", IcuForm(latin1, nfd)},
             {"vietnamese", vietnamese},
             {"greek", greek},
+            {"russian", russian},
             {"hangul", hangul},
             {"jamo", IcuForm(hangul, nfd)},
             {"mixed", mixed},

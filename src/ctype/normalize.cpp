@@ -192,14 +192,6 @@ NormSpanFn PickSpan() {
     return NormSpanPortable;
 }
 
-// The block kernel for kCount ranges, chosen on first use, so that no order of static
-// initialisation matters.
-template <int kCount>
-NormSpanFn Span() {
-    static const NormSpanFn span = PickSpan<kCount>();
-    return span;
-}
-
 template <int kCount>
 NormMaskFn PickMask() {
 #if ORV_X86_KERNELS
@@ -211,40 +203,83 @@ NormMaskFn PickMask() {
     return NormMaskPortable;
 }
 
+// The block kernel for kCount ranges, chosen on first use, so that no order of static
+// initialisation matters.
 template <int kCount>
-NormMaskFn Mask() {
-    static const NormMaskFn mask = PickMask<kCount>();
-    return mask;
+NormSpanFn Span() {
+    static const NormSpanFn span = PickSpan<kCount>();
+    return span;
 }
 
-// Ranges of the copy path: the decomposing forms use the first two.
-constexpr int kCopyRangesDecomposing = 2, kCopyRangesComposing = 4;
+// The copy path of a form: the ranges of units that its blocks of eight copy, and the kernels
+// for their count.
+struct CopyPath {
+    NormUnitRanges ranges;
+    NormMaskFn mask;
+    NormSpanFn span;
+};
 
-// The ranges of units that the blocks of eight copy: 1..below-1 and the form's second run, which
-// copy whatever stands around them; composing, the Hangul syllables and the longest run of the
-// precomposed Latin letters of U+1E00..U+1EFF (Vietnamese among them) that the table copies.
-// The last two may be composites a mark after them composes with: the table's look at the unit
+template <int kCount>
+CopyPath PathOf(const NormUnitRanges& ranges) {
+    return {ranges, PickMask<kCount>(), PickSpan<kCount>()};
+}
+
+CopyPath PathOf(const NormUnitRanges& ranges) {
+    switch (ranges.count) {
+        case 1: return PathOf<1>(ranges);
+        case 2: return PathOf<2>(ranges);
+        case 3: return PathOf<3>(ranges);
+        case 4: return PathOf<4>(ranges);
+        case 5: return PathOf<5>(ranges);
+        default: return PathOf<6>(ranges);
+    }
+}
+
+// The ranges are 1..below-1 and the form's second run, which copy whatever stands around them;
+// composing, also the Hangul syllables, the runs of units that the table copies around the
+// Greek and the Cyrillic small letter a where the first two leave them out, and the longest such
+// run of the precomposed Latin letters of U+1E00..U+1EFF (Vietnamese among them). All but the
+// first two may hold composites a mark after them composes with: the table's look at the unit
 // after the blocks still decides those.
 template <int kShift>
-NormUnitRanges CopyRanges(int32_t form, bool compose) {
+CopyPath MakeCopyPath(int32_t form, bool compose) {
     const unichar below = kNormQuickBelow[form];
     const unichar* run = kNormQuickRun[form];
-    unichar first[kNormRanges] = {1, run[0], kHangulSBase, 0};
-    unichar span[kNormRanges] = {unichar(below - 2), unichar(run[1] - run[0] - 1), kHangulSCount - 1, 0};
-    if (!compose) return MakeNormRanges(first, span, kCopyRangesDecomposing);
-    unichar best = 0, bestLength = 0;
-    for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
-        if (u < 0x1F00 && QuickOf<kShift>(u) != 0) continue;
-        if (u - start > bestLength) {
-            best = start;
-            bestLength = unichar(u - start);
+    unichar first[kNormRanges] = {1, run[0], kHangulSBase};
+    unichar span[kNormRanges] = {unichar(below - 2), unichar(run[1] - run[0] - 1), kHangulSCount - 1};
+    int32_t count = 2;
+    if (compose) {
+        count = 3;
+        const auto copies = [](unsigned u) {
+            return u < 0x10000u && (u & 0xF800u) != 0xD800u && QuickOf<kShift>(unichar(u)) != 0;
+        };
+        const auto covered = [&](unsigned u) { return u - 1u <= span[0] || u - first[1] <= span[1]; };
+        static constexpr unichar kLetters[] = {0x03B1, 0x0430};
+        for (const unichar letter : kLetters) {
+            if (!copies(letter) || covered(letter)) continue;
+            unsigned lo = letter, hi = letter;
+            while (lo > 1 && copies(lo - 1) && !covered(lo - 1)) --lo;
+            while (copies(hi + 1) && !covered(hi + 1)) ++hi;
+            first[count] = unichar(lo);
+            span[count] = unichar(hi - lo);
+            ++count;
         }
-        start = unichar(u + 1);
+        unichar best = 0, bestLength = 0;
+        for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
+            if (u < 0x1F00 && copies(u)) continue;
+            if (u - start > bestLength) {
+                best = start;
+                bestLength = unichar(u - start);
+            }
+            start = unichar(u + 1);
+        }
+        if (bestLength > 0) {
+            first[count] = best;
+            span[count] = unichar(bestLength - 1);
+            ++count;
+        }
     }
-    // without such a run, the last range repeats the first
-    first[3] = bestLength > 0 ? best : first[0];
-    span[3] = bestLength > 0 ? unichar(bestLength - 1) : span[0];
-    return MakeNormRanges(first, span, kCopyRangesComposing);
+    return PathOf(MakeNormRanges(first, span, count));
 }
 
 // Which units after a point lie in the copy path's ranges, one bit per unit, for up to
@@ -392,9 +427,10 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFKD ? kQuickShiftNFKD
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
-    static const NormUnitRanges ranges = CopyRanges<kShift>(kForm, kCompose);
-    const NormMaskFn mask = Mask<kCompose ? kCopyRangesComposing : kCopyRangesDecomposing>();
-    const NormSpanFn span = Span<kCompose ? kCopyRangesComposing : kCopyRangesDecomposing>();
+    static const CopyPath path = MakeCopyPath<kShift>(kForm, kCompose);
+    const NormUnitRanges& ranges = path.ranges;
+    const NormMaskFn mask = path.mask;
+    const NormSpanFn span = path.span;
     RangeMask seen;
     Output o{dst, dstSize, 0, -1, 0};
     // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
@@ -696,12 +732,14 @@ uint64_t NormMaskPortable(const unichar* src, int32_t n, const NormUnitRanges& r
 }  // namespace orv
 
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
-    // nothing in U+0000..U+02FF, U+1E00..U+1EFF (Latin Extended Additional), U+309B..U+D7FF (CJK,
-    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over. The
-    // blocks after them that hold no surrogate are looked up eight at a time, with one branch
-    // for the block; a block with a surrogate is looked up unit by unit.
-    static constexpr unichar kClearFirst[kNormRanges] = {0, 0x1E00, 0x309B, 0xE000};
-    static constexpr unichar kClearSpan[kNormRanges] = {0x2FF, 0xFF, 0xD7FF - 0x309B, 0xF8FF - 0xE000};
+    // nothing in U+0000..U+02FF, U+0388..U+0482 (Greek, Cyrillic), U+0487..U+052F, U+1E00..U+1EFF
+    // (Latin Extended Additional), U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
+    // blocks of eight such units are stepped over. The blocks after them that hold no surrogate
+    // are looked up eight at a time, with one branch for the block; a block with a surrogate is
+    // looked up unit by unit.
+    static constexpr unichar kClearFirst[kNormRanges] = {0, 0x0388, 0x0487, 0x1E00, 0x309B, 0xE000};
+    static constexpr unichar kClearSpan[kNormRanges] = {0x2FF,         0x0482 - 0x0388, 0x052F - 0x0487,
+                                                        0xFF,          0xD7FF - 0x309B, 0xF8FF - 0xE000};
     static constexpr NormUnitRanges kClear = MakeNormRanges(kClearFirst, kClearSpan, kNormRanges);
     static constexpr unichar kPlainFirst[2] = {0, 0xE000}, kPlainSpan[2] = {0xD7FF, 0x1FFF};
     static constexpr NormUnitRanges kPlain = MakeNormRanges(kPlainFirst, kPlainSpan, 2);

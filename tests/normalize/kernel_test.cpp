@@ -46,7 +46,9 @@ NormSpanFn KernelOf(const std::string& name, int32_t count) {
         case 1: return KernelOf<1>(name);
         case 2: return KernelOf<2>(name);
         case 3: return KernelOf<3>(name);
-        default: return KernelOf<4>(name);
+        case 4: return KernelOf<4>(name);
+        case 5: return KernelOf<5>(name);
+        default: return KernelOf<6>(name);
     }
 }
 
@@ -55,7 +57,9 @@ NormMaskFn MaskOf(const std::string& name, int32_t count) {
         case 1: return MaskOf<1>(name);
         case 2: return MaskOf<2>(name);
         case 3: return MaskOf<3>(name);
-        default: return MaskOf<4>(name);
+        case 4: return MaskOf<4>(name);
+        case 5: return MaskOf<5>(name);
+        default: return MaskOf<6>(name);
     }
 }
 
@@ -77,11 +81,15 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
     };
     const Set sets[] = {
         {{1, 0x0388, 0xAC00, 0x1E00}, {0x02FE, 0x00FA, 11171, 0x00FF}, 4},
+        {{1, 0x00BF, 0xAC00, 0x0388, 0x03F6, 0x1EA0}, {0x009E, 0x0072, 11171, 0x0047, 0x008C, 0x0059}, 6},
         {{1, 0x03B1, 0, 0}, {0x00BE, 0x0018, 0, 0}, 2},
-        {{0, 0x1E00, 0x309B, 0xE000}, {0x02FF, 0x00FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000}, 4},
+        {{0, 0x0388, 0x0487, 0x1E00, 0x309B, 0xE000},
+         {0x02FF, 0x00FA, 0x00A8, 0x00FF, 0xD7FF - 0x309B, 0xF8FF - 0xE000},
+         6},
+        {{1, 0x0388, 0xAC00, 0x0400, 0x1E00}, {0x02FE, 0x00FA, 11171, 0x0082, 0x00FF}, 5},
         {{1, 0x0388, 0xAC00, 0}, {0x02FE, 0x00FA, 11171, 0}, 3},
         {{0x0041, 0, 0, 0}, {0x0019, 0, 0, 0}, 1},
-        {{0xFFF0, 0, 0x8000, 0x4000}, {0x0020, 0, 0x7FFF, 0}, 4},
+        {{0xFFF0, 0, 0x8000, 0x4000, 0x7FFF, 0x0100}, {0x0020, 0, 0x7FFF, 0, 0, 0x00FF}, 6},
     };
     std::vector<NormUnitRanges> rangeSets;
     for (const Set& set : sets) rangeSets.push_back(orv::MakeNormRanges(set.first, set.span, set.count));

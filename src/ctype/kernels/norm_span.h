@@ -9,13 +9,13 @@
 
 namespace orv {
 
-// Up to four ranges of units, each first..first+span (span below 0xFFFF). Each bound is held once
+// Up to six ranges of units, each first..first+span (span below 0xFFFF). Each bound is held once
 // per lane of a block, so that a kernel loads it as it stands instead of spreading it over the
 // lanes on every call: the copy path calls for every run, and most runs are a block or two long.
 // Beside them the same ranges for a signed compare, for instruction sets without an unsigned
 // one: u lies in a range when u - biasedFirst < biasedLimit as signed 16-bit numbers, since
 // u - biasedFirst is u - first with its top bit flipped.
-inline constexpr int kNormRanges = 4;
+inline constexpr int kNormRanges = 6;
 struct alignas(16) NormUnitRanges {
     unichar first[kNormRanges][8];
     unichar span[kNormRanges][8];

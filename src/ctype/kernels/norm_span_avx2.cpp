@@ -1,4 +1,4 @@
-// Blocks of eight units in up to four ranges, sixteen lanes at a time with AVX2 (see norm_span.h).
+// Blocks of eight units in up to six ranges, sixteen lanes at a time with AVX2 (see norm_span.h).
 #include "ctype/kernels/norm_span.h"
 
 #if ORV_X86_KERNELS
@@ -9,47 +9,42 @@ namespace orv {
 
 namespace {
 
-// The lanes of v that lie in a range, by the signed compare of its biased bounds (norm_span.h).
-ORV_TARGET_AVX2 inline __m256i InRange(__m256i v, __m256i biasedFirst, __m256i biasedLimit) {
-    return _mm256_cmpgt_epi16(biasedLimit, _mm256_sub_epi16(v, biasedFirst));
-}
+// The bounds of the first kCount ranges in both halves, held in registers: the stores to out
+// could alias them and have them reloaded per block.
+template <int kCount>
+struct Bounds {
+    __m256i first[kCount], limit[kCount];
+};
 
 // A row of eight lanes in both halves.
 ORV_TARGET_AVX2 inline __m256i Row(const unichar* lanes) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes)));
 }
 
-// The bounds of the ranges in both halves, held in registers: the stores to out could alias them
-// and have them reloaded per block.
-struct Bounds {
-    __m256i first0, limit0, first1, limit1, first2, limit2, first3, limit3;
-};
-
-// The byte mask of the lanes of v in the first kCount ranges.
+// The byte mask of the lanes of v in one of the ranges, by the signed compare of their biased
+// bounds (norm_span.h).
 template <int kCount>
-ORV_TARGET_AVX2 inline uint32_t In(__m256i v, const Bounds& b) {
-    __m256i m = InRange(v, b.first0, b.limit0);
-    if constexpr (kCount > 1) m = _mm256_or_si256(m, InRange(v, b.first1, b.limit1));
-    if constexpr (kCount > 2) m = _mm256_or_si256(m, InRange(v, b.first2, b.limit2));
-    if constexpr (kCount > 3) m = _mm256_or_si256(m, InRange(v, b.first3, b.limit3));
+ORV_TARGET_AVX2 inline uint32_t In(__m256i v, const Bounds<kCount>& b) {
+    __m256i m = _mm256_cmpgt_epi16(b.limit[0], _mm256_sub_epi16(v, b.first[0]));
+#pragma GCC unroll 8
+    for (int k = 1; k < kCount; ++k)
+        m = _mm256_or_si256(m, _mm256_cmpgt_epi16(b.limit[k], _mm256_sub_epi16(v, b.first[k])));
     return uint32_t(_mm256_movemask_epi8(m));
 }
 
-// Whether the eight units at src all lie in the first kCount ranges, at the width of one block:
-// the rows are used as they stand, so a run that ends within its first blocks (most runs of the
-// copy path) pays for no spreading of the bounds.
+// Whether the eight units at src all lie in the ranges, at the width of one block: the rows are
+// used as they stand, so a run that ends within its first blocks (most runs of the copy path)
+// pays for no spreading of the bounds.
 template <int kCount>
-ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r) {
+ORV_KERNEL ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const auto in = [&](int k) {
+    __m128i m = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (int k = 0; k < kCount; ++k) {
         const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(r.biasedFirst[k]));
         const __m128i limit = _mm_load_si128(reinterpret_cast<const __m128i*>(r.biasedLimit[k]));
-        return _mm_cmpgt_epi16(limit, _mm_sub_epi16(v, first));
-    };
-    __m128i m = in(0);
-    if constexpr (kCount > 1) m = _mm_or_si128(m, in(1));
-    if constexpr (kCount > 2) m = _mm_or_si128(m, in(2));
-    if constexpr (kCount > 3) m = _mm_or_si128(m, in(3));
+        m = _mm_or_si128(m, _mm_cmpgt_epi16(limit, _mm_sub_epi16(v, first)));
+    }
     return _mm_movemask_epi8(m) == 0xFFFF;
 }
 
@@ -57,15 +52,18 @@ ORV_TARGET_AVX2 inline bool BlockIn(const unichar* src, const NormUnitRanges& r)
 constexpr int32_t kNarrowBlocks = 2;
 
 template <int kCount>
-ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, unichar* out,
-                                                 const NormUnitRanges& r) {
+ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
     int32_t j = 0;
     for (; j < kNarrowBlocks * 8; j += 8) {
         if (j + 8 > n || !BlockIn<kCount>(src + j, r)) return j;
         if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
-    const Bounds b{Row(r.biasedFirst[0]), Row(r.biasedLimit[0]), Row(r.biasedFirst[1]), Row(r.biasedLimit[1]),
-                   Row(r.biasedFirst[2]), Row(r.biasedLimit[2]), Row(r.biasedFirst[3]), Row(r.biasedLimit[3])};
+    Bounds<kCount> b;
+#pragma GCC unroll 8
+    for (int k = 0; k < kCount; ++k) {
+        b.first[k] = Row(r.biasedFirst[k]);
+        b.limit[k] = Row(r.biasedLimit[k]);
+    }
     // then two blocks at a time; the first block of a pair that does not pass whole may still count
     while (j + 16 <= n) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
@@ -87,6 +85,8 @@ ORV_KERNEL ORV_TARGET_AVX2 inline int32_t Blocks(const unichar* src, int32_t n, 
 
 }  // namespace
 
+// The header declares the kernels without the attributes above, and a definition does not add
+// them to a template declared before it: the work is done in the functions above, which carry them.
 template <int kCount>
 ORV_KERNEL ORV_TARGET_AVX2 int32_t NormSpanAvx2(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
     return Blocks<kCount>(src, n, out, r);
@@ -96,6 +96,8 @@ template int32_t NormSpanAvx2<1>(const unichar*, int32_t, unichar*, const NormUn
 template int32_t NormSpanAvx2<2>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 template int32_t NormSpanAvx2<3>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 template int32_t NormSpanAvx2<4>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<5>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<6>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 
 }  // namespace orv
 
