@@ -1,6 +1,6 @@
 // The four normalization forms and the quick form-C test against ICU's unorm2 on the same texts:
-// Latin-1 prose, accented Latin in NFD, precomposed Vietnamese, Greek, Russian, Hangul syllables
-// and conjoining jamo, and a mix with CJK.
+// Latin-1 prose, accented Latin in NFD, precomposed Vietnamese, Greek, Russian, Japanese, Hangul
+// syllables and conjoining jamo, and a mix with CJK.
 // Names: "normalize/<form>/<text>/ours|peer", "isformc/<text>/ours|peer".
 #include <benchmark/benchmark.h>
 #include <unicode/unorm2.h>
@@ -67,6 +67,11 @@ const std::vector<Text>& Texts() {
                                        u"\u043E\u043F\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449"
                                        u"\u044A\u044B\u044C\u044D\u044E\u044F\u043E\u0435\u0430",
                                        u"\u0439\u0451\u0410\u041C\u041F\u0421", 16384, 7);
+        // Japanese: hiragana (with the voiced ones) and kanji, katakana among the rare ones
+        std::u16string japanese = Words(u"\u3042\u3044\u3046\u3048\u304A\u304B\u304C\u304D\u3057\u3058\u3059\u305F"
+                                        u"\u3060\u3063\u3066\u3067\u3068\u306A\u306B\u306E\u306F\u307E\u3082\u3089"
+                                        u"\u308B\u3092\u3093\u65E5\u672C\u8A9E\u4EBA\u5927\u5B66\u6642\u9593",
+                                        u"\u30A2\u30AB\u30B3\u30C8\u30D0\u30FC\u30F3\u30EB", 16384, 8);
         std::u16string hangul;
         {
             Lcg g{3};
@@ -104,6 +109,7 @@ const std::vector<Text>& Texts() {
             {"vietnamese", vietnamese},
             {"greek", greek},
             {"russian", russian},
+            {"japanese", japanese},
             {"hangul", hangul},
             {"jamo", IcuForm(hangul, nfd)},
             {"mixed", mixed},

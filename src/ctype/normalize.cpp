@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <iterator>
+
 #include "ctype/kernels/norm_span.h"
 #include "ctype/norm_tables.h"
 
@@ -211,75 +213,72 @@ NormSpanFn Span() {
     return span;
 }
 
-// The copy path of a form: the ranges of units that its blocks of eight copy, and the kernels
-// for their count.
+// The copy path of a form: the ranges of units that its blocks of eight copy and the kernel for
+// their count, and the first two of them, which the mask tests. The mask serves the short runs
+// of accented Latin between the units that change, which lie in the first two; the runs of the
+// other scripts are long and go by blocks.
 struct CopyPath {
     NormUnitRanges ranges;
-    NormMaskFn mask;
+    NormUnitRanges maskRanges;
     NormSpanFn span;
+    NormMaskFn mask;
 };
 
-template <int kCount>
-CopyPath PathOf(const NormUnitRanges& ranges) {
-    return {ranges, PickMask<kCount>(), PickSpan<kCount>()};
-}
+constexpr int32_t kMaskRanges = 2;
 
-CopyPath PathOf(const NormUnitRanges& ranges) {
-    switch (ranges.count) {
-        case 1: return PathOf<1>(ranges);
-        case 2: return PathOf<2>(ranges);
-        case 3: return PathOf<3>(ranges);
-        case 4: return PathOf<4>(ranges);
-        case 5: return PathOf<5>(ranges);
-        default: return PathOf<6>(ranges);
+NormSpanFn SpanOf(int32_t count) {
+    switch (count) {
+        case 1: return PickSpan<1>();
+        case 2: return PickSpan<2>();
+        case 3: return PickSpan<3>();
+        case 4: return PickSpan<4>();
+        case 5: return PickSpan<5>();
+        case 6: return PickSpan<6>();
+        case 7: return PickSpan<7>();
+        default: return PickSpan<8>();
     }
 }
 
-// The ranges are 1..below-1 and the form's second run, which copy whatever stands around them;
-// composing, also the Hangul syllables, the runs of units that the table copies around the
-// Greek and the Cyrillic small letter a where the first two leave them out, and the longest such
-// run of the precomposed Latin letters of U+1E00..U+1EFF (Vietnamese among them). All but the
-// first two may hold composites a mark after them composes with: the table's look at the unit
-// after the blocks still decides those.
+// Letters of the scripts whose runs of units the blocks copy, beyond the first two ranges.
+// Composing: CJK (with Hangul, which these forms leave as it stands), Greek, Cyrillic, Vietnamese
+// (in Latin Extended Additional), hiragana and katakana. Decomposing: CJK and the Russian
+// letters, which the two that decompose (U+0439, U+0451) split into two runs.
+constexpr unichar kComposingLetters[] = {0x4E00, 0xAC00, 0x03B1, 0x0430, 0x1EA1, 0x3042, 0x30A2};
+constexpr unichar kDecomposingLetters[] = {0x4E00, 0x0430, 0x043A};
+
+// The ranges are 1..below-1 and the form's second run, which copy whatever stands around them,
+// then the whole run of units that the table copies around each letter above that they leave
+// out, while there is room for it. Composing, all but the first two may hold composites a mark
+// after them composes with: the table's look at the unit after the blocks still decides those.
 template <int kShift>
 CopyPath MakeCopyPath(int32_t form, bool compose) {
     const unichar below = kNormQuickBelow[form];
     const unichar* run = kNormQuickRun[form];
-    unichar first[kNormRanges] = {1, run[0], kHangulSBase};
-    unichar span[kNormRanges] = {unichar(below - 2), unichar(run[1] - run[0] - 1), kHangulSCount - 1};
-    int32_t count = 2;
-    if (compose) {
-        count = 3;
-        const auto copies = [](unsigned u) {
-            return u < 0x10000u && (u & 0xF800u) != 0xD800u && QuickOf<kShift>(unichar(u)) != 0;
-        };
-        const auto covered = [&](unsigned u) { return u - 1u <= span[0] || u - first[1] <= span[1]; };
-        static constexpr unichar kLetters[] = {0x03B1, 0x0430};
-        for (const unichar letter : kLetters) {
-            if (!copies(letter) || covered(letter)) continue;
-            unsigned lo = letter, hi = letter;
-            while (lo > 1 && copies(lo - 1) && !covered(lo - 1)) --lo;
-            while (copies(hi + 1) && !covered(hi + 1)) ++hi;
-            first[count] = unichar(lo);
-            span[count] = unichar(hi - lo);
-            ++count;
-        }
-        unichar best = 0, bestLength = 0;
-        for (unichar u = 0x1E00, start = 0x1E00; u <= 0x1F00; ++u) {
-            if (u < 0x1F00 && copies(u)) continue;
-            if (u - start > bestLength) {
-                best = start;
-                bestLength = unichar(u - start);
-            }
-            start = unichar(u + 1);
-        }
-        if (bestLength > 0) {
-            first[count] = best;
-            span[count] = unichar(bestLength - 1);
-            ++count;
-        }
+    unichar first[kNormRanges] = {1, run[0]};
+    unichar span[kNormRanges] = {unichar(below - 2), unichar(run[1] - run[0] - 1)};
+    int32_t count = kMaskRanges;
+    const auto copies = [](unsigned u) {
+        return u > 0 && u < 0x10000u && (u & 0xF800u) != 0xD800u && QuickOf<kShift>(unichar(u)) != 0;
+    };
+    const auto covered = [&](unsigned u) {
+        for (int32_t k = 0; k < count; ++k)
+            if (u - first[k] <= span[k]) return true;
+        return false;
+    };
+    const unichar* letters = compose ? kComposingLetters : kDecomposingLetters;
+    const size_t letterCount = compose ? std::size(kComposingLetters) : std::size(kDecomposingLetters);
+    for (size_t l = 0; l < letterCount && count < kNormRanges; ++l) {
+        const unsigned letter = letters[l];
+        if (!copies(letter) || covered(letter)) continue;
+        unsigned lo = letter, hi = letter;
+        while (copies(lo - 1) && !covered(lo - 1)) --lo;
+        while (copies(hi + 1) && !covered(hi + 1)) ++hi;
+        first[count] = unichar(lo);
+        span[count] = unichar(hi - lo);
+        ++count;
     }
-    return PathOf(MakeNormRanges(first, span, count));
+    return {MakeNormRanges(first, span, count), MakeNormRanges(first, span, kMaskRanges), SpanOf(count),
+            PickMask<kMaskRanges>()};
 }
 
 // Which units after a point lie in the copy path's ranges, one bit per unit, for up to
@@ -297,14 +296,18 @@ constexpr int kFewestTableBlocks = 4, kMostTableBlocks = 8;
 
 // Copies the units from src[j] on that the form leaves as they stand, to out (which stands for
 // src[i]) and up to limit, by blocks of eight in the ranges and blocks of four through the table;
-// returns the index after the last one copied.
+// returns the index after the last one copied. With tableFirst (src[j] lies outside the ranges
+// that the mask tests) the table comes first: most such runs are short, and a long one meets
+// the blocks of eight after it.
 template <int kShift>
-int32_t CopyBlocks(const unichar* src, int32_t i, int32_t j, int32_t limit, unichar* out, const NormUnitRanges& ranges,
-                   NormSpanFn span) {
+int32_t CopyBlocks(const unichar* src, int32_t i, int32_t j, int32_t limit, unichar* out, const CopyPath& path,
+                   bool tableFirst) {
     int tableBlocks = kFewestTableBlocks;
     while (j + 4 <= limit) {
-        if (j + 8 <= limit) {
-            const int32_t spanned = span(src + j, limit - j, out + (j - i), ranges);
+        if (tableFirst) {
+            tableFirst = false;
+        } else if (j + 8 <= limit) {
+            const int32_t spanned = path.span(src + j, limit - j, out + (j - i), path.ranges);
             j += spanned;
             tableBlocks = spanned ? kFewestTableBlocks
                                   : (tableBlocks < kMostTableBlocks ? 2 * tableBlocks : kMostTableBlocks);
@@ -333,34 +336,35 @@ int32_t CopyBlocks(const unichar* src, int32_t i, int32_t j, int32_t limit, unic
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied. Runs of units in the ranges copy by the mask,
 // which serves the runs after them too; a run that goes on past them, or over a whole mask, goes
-// on by blocks.
+// on by blocks, and so does a run that starts outside them, which the mask would not serve.
 template <int kShift, bool kCompose>
-int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const NormUnitRanges& ranges,
-                NormMaskFn mask, NormSpanFn span, RangeMask& seen) {
+int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const CopyPath& path,
+                RangeMask& seen) {
     const int32_t limit = n - i < room ? n : i + room;
     int32_t j = i;
-    while (j < limit) {
-        if (j < seen.base || j - seen.base >= seen.width) {
-            seen.bits = mask(src + j, n - j, ranges);
-            seen.base = j;
-            seen.width = n - j < kNormMaskUnits ? n - j : kNormMaskUnits;
-        }
-        const int32_t at = j - seen.base;
-        const uint64_t outside = ~(seen.bits >> at);  // bits past the width are clear in bits
-        int32_t end = j + (outside ? int32_t(__builtin_ctzll(outside)) : kNormMaskUnits);
-        if (end > limit) end = limit;
-        // whole blocks of eight may store past end, within the room: what lies there is rewritten
-        for (; j + 8 <= limit && j < end; j += 8) memcpy(out + (j - i), src + j, 8 * sizeof(unichar));
-        for (; j < end; ++j) out[j - i] = src[j];
-        j = end;
-        if (j >= limit) break;
-        if (j - seen.base < seen.width) {
-            // most runs end at the first unit outside the ranges
-            if (QuickOf<kShift>(src[j]) != 0) j = CopyBlocks<kShift>(src, i, j, limit, out, ranges, span);
-            break;
-        }
-        if (~seen.bits == 0) {
-            j = CopyBlocks<kShift>(src, i, j, limit, out, ranges, span);
+    if (!InNormRanges(src[i], path.maskRanges, kMaskRanges)) {
+        j = CopyBlocks<kShift>(src, i, j, limit, out, path, true);
+    } else {
+        while (j < limit) {
+            if (j < seen.base || j - seen.base >= seen.width) {
+                seen.bits = path.mask(src + j, n - j, path.maskRanges);
+                seen.base = j;
+                seen.width = n - j < kNormMaskUnits ? n - j : kNormMaskUnits;
+            }
+            const int32_t at = j - seen.base;
+            const uint64_t outside = ~(seen.bits >> at);  // bits past the width are clear in bits
+            int32_t end = j + (outside ? int32_t(__builtin_ctzll(outside)) : kNormMaskUnits);
+            if (end > limit) end = limit;
+            // whole blocks of eight may store past end, within the room: what lies there is rewritten
+            for (; j + 8 <= limit && j < end; j += 8) memcpy(out + (j - i), src + j, 8 * sizeof(unichar));
+            for (; j < end; ++j) out[j - i] = src[j];
+            j = end;
+            if (j >= limit) break;
+            const bool stopped = j - seen.base < seen.width;  // at a unit outside the ranges
+            if (!stopped && ~seen.bits != 0) continue;         // at the end of the mask: a new one goes on
+            // most runs end at the first unit outside the ranges; the rest, and a run over a whole
+            // mask, go on by blocks
+            if (!stopped || QuickOf<kShift>(src[j]) != 0) j = CopyBlocks<kShift>(src, i, j, limit, out, path, false);
             break;
         }
     }
@@ -428,9 +432,6 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                            : kForm == kFormNFC  ? kQuickShiftNFC
                                                 : kQuickShiftNFKC;
     static const CopyPath path = MakeCopyPath<kShift>(kForm, kCompose);
-    const NormUnitRanges& ranges = path.ranges;
-    const NormMaskFn mask = path.mask;
-    const NormSpanFn span = path.span;
     RangeMask seen;
     Output o{dst, dstSize, 0, -1, 0};
     // The output before stableOut is final: it is the whole result of src[0..stableSrc), and the
@@ -477,7 +478,8 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     }
                     o.dst[o.len++] = syllable;
                 } while (StartsJamoSyllable(src + i, src + n) ||
-                         (i < n && unichar(src[i] - 1) <= ranges.span[0][0] && StartsJamoSyllable(src + i + 1, src + n)));
+                         (i < n && unichar(src[i] - 1) <= path.ranges.span[0][0] &&
+                          StartsJamoSyllable(src + i + 1, src + n)));
                 if (full) break;
                 o.starter = o.len - 1;
                 o.lastClass = 0;
@@ -495,7 +497,7 @@ int32_t Core(unichar* dst, int32_t dstSize, const unichar* src, int32_t n, int32
                     full = true;
                     break;
                 }
-                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, ranges, mask, span, seen);
+                const int32_t j = CopyRun<kShift, kCompose>(src, i, n, o.dst + o.len, o.size - o.len, path, seen);
                 if (j > i) {
                     o.len += j - i;
                     o.starter = o.len - 1;
@@ -733,17 +735,18 @@ uint64_t NormMaskPortable(const unichar* src, int32_t n, const NormUnitRanges& r
 
 ORV_API int32_t unictfrm_IsFormCData(const unichar* s, int32_t length) {
     // nothing in U+0000..U+02FF, U+0388..U+0482 (Greek, Cyrillic), U+0487..U+052F, U+1E00..U+1EFF
-    // (Latin Extended Additional), U+309B..U+D7FF (CJK, Hangul) or U+E000..U+F8FF is in the set:
-    // blocks of eight such units are stepped over. The blocks after them that hold no surrogate
-    // are looked up eight at a time, with one branch for the block; a block with a surrogate is
-    // looked up unit by unit.
-    static constexpr unichar kClearFirst[kNormRanges] = {0, 0x0388, 0x0487, 0x1E00, 0x309B, 0xE000};
-    static constexpr unichar kClearSpan[kNormRanges] = {0x2FF,         0x0482 - 0x0388, 0x052F - 0x0487,
-                                                        0xFF,          0xD7FF - 0x309B, 0xF8FF - 0xE000};
-    static constexpr NormUnitRanges kClear = MakeNormRanges(kClearFirst, kClearSpan, kNormRanges);
+    // (Latin Extended Additional), U+3030..U+3098 (hiragana), U+309B..U+D7FF (katakana, CJK,
+    // Hangul) or U+E000..U+F8FF is in the set: blocks of eight such units are stepped over. The
+    // blocks after them that hold no surrogate are looked up eight at a time, with one branch for
+    // the block; a block with a surrogate is looked up unit by unit.
+    constexpr int kClearRanges = 7;
+    static constexpr unichar kClearFirst[kNormRanges] = {0, 0x0388, 0x0487, 0x1E00, 0x3030, 0x309B, 0xE000};
+    static constexpr unichar kClearSpan[kNormRanges] = {
+        0x2FF, 0x0482 - 0x0388, 0x052F - 0x0487, 0xFF, 0x3098 - 0x3030, 0xD7FF - 0x309B, 0xF8FF - 0xE000};
+    static constexpr NormUnitRanges kClear = MakeNormRanges(kClearFirst, kClearSpan, kClearRanges);
     static constexpr unichar kPlainFirst[2] = {0, 0xE000}, kPlainSpan[2] = {0xD7FF, 0x1FFF};
     static constexpr NormUnitRanges kPlain = MakeNormRanges(kPlainFirst, kPlainSpan, 2);
-    const NormSpanFn clear = Span<kNormRanges>(), plainSpan = Span<2>();
+    const NormSpanFn clear = Span<kClearRanges>(), plainSpan = Span<2>();
     int32_t i = 0;
     while (i + 8 <= length) {
         i += clear(s + i, length - i, nullptr, kClear);

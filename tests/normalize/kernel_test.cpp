@@ -48,7 +48,9 @@ NormSpanFn KernelOf(const std::string& name, int32_t count) {
         case 3: return KernelOf<3>(name);
         case 4: return KernelOf<4>(name);
         case 5: return KernelOf<5>(name);
-        default: return KernelOf<6>(name);
+        case 6: return KernelOf<6>(name);
+        case 7: return KernelOf<7>(name);
+        default: return KernelOf<8>(name);
     }
 }
 
@@ -59,7 +61,9 @@ NormMaskFn MaskOf(const std::string& name, int32_t count) {
         case 3: return MaskOf<3>(name);
         case 4: return MaskOf<4>(name);
         case 5: return MaskOf<5>(name);
-        default: return MaskOf<6>(name);
+        case 6: return MaskOf<6>(name);
+        case 7: return MaskOf<7>(name);
+        default: return MaskOf<8>(name);
     }
 }
 
@@ -90,6 +94,10 @@ TEST(NormalizeKernels, BlockSpanMatchesPortableTwin) {
         {{1, 0x0388, 0xAC00, 0}, {0x02FE, 0x00FA, 11171, 0}, 3},
         {{0x0041, 0, 0, 0}, {0x0019, 0, 0, 0}, 1},
         {{0xFFF0, 0, 0x8000, 0x4000, 0x7FFF, 0x0100}, {0x0020, 0, 0x7FFF, 0, 0, 0x00FF}, 6},
+        {{1, 0x00BF, 0x33FF, 0x0388, 0x03F6, 0x1E9C, 0x303B, 0x309D},
+         {0x009E, 0x0072, 0xA400, 0x0047, 0x008C, 0x00D4, 0x005D, 0x0093},
+         8},
+        {{1, 0x0001, 0x309B, 0x18AA, 0x3030, 0, 0, 0}, {0x02FE, 0x02FE, 0xA764, 0x06C6, 0x0068, 0, 0, 0}, 7},
     };
     std::vector<NormUnitRanges> rangeSets;
     for (const Set& set : sets) rangeSets.push_back(orv::MakeNormRanges(set.first, set.span, set.count));

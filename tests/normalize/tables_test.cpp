@@ -2,6 +2,7 @@
 // fixes, and a differential check of the four forms against ICU on random mixed text.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,7 +223,10 @@ TEST(NormalizeTables, LongTextsAgainstIcu) {
         u"\uAC00\uAC01\uB098\uD55C\uD7A3\u1100\u1161\u11A8\u3131\u314F",
         u"\u4E00\u4E2D\u6587\uF900\uFA10\u3042\u304B\u3099\u30AB\uFF76\uFF9E\U0001D15E\U0001D165\U0002F800\U0001D400\U00020000",
         u"\u0915\u093C\u0958\u0B47\u0B3E\u0627\u0644\u064B\uFEFB\uFB01\u2474\u2126\u212B",
+        u"\u0430\u0431\u0438\u043A\u044F\u0439\u0451\u0419\u0418\u0306\u0308\u0400\u04D0\u03F4\u03D2",
+        u"a\u1EA1\u1EA3\u1EBF\u01A1\u01B0\u0103\u1EF9\u1E9B\u1E9A\u0323\u0309\u1F71\u30AB\u3099",
     };
+    const uint32_t kinds = uint32_t(std::size(alphabets));
     const UNormalizer2* icu[5] = {nullptr};
     UErrorCode err = U_ZERO_ERROR;
     icu[UNICTFRM_NFC] = unorm2_getNFCInstance(&err);
@@ -235,10 +239,10 @@ TEST(NormalizeTables, LongTextsAgainstIcu) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 72; ++round) {
         std::u16string text;
         while (text.size() < 3000) {
-            const std::u16string& a = alphabets[round % 7 == 6 ? next(6) : round % 6];
+            const std::u16string& a = alphabets[round % (kinds + 1) == kinds ? next(kinds) : round % kinds];
             uint32_t len = 1 + next(12);
             for (uint32_t k = 0; k < len; ++k) {
                 uint32_t at = next(5) ? next(uint32_t(a.size() / 2)) : next(uint32_t(a.size()));

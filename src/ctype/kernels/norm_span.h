@@ -9,13 +9,13 @@
 
 namespace orv {
 
-// Up to six ranges of units, each first..first+span (span below 0xFFFF). Each bound is held once
+// Up to eight ranges of units, each first..first+span (span below 0xFFFF). Each bound is held once
 // per lane of a block, so that a kernel loads it as it stands instead of spreading it over the
 // lanes on every call: the copy path calls for every run, and most runs are a block or two long.
 // Beside them the same ranges for a signed compare, for instruction sets without an unsigned
 // one: u lies in a range when u - biasedFirst < biasedLimit as signed 16-bit numbers, since
 // u - biasedFirst is u - first with its top bit flipped.
-inline constexpr int kNormRanges = 6;
+inline constexpr int kNormRanges = 8;
 struct alignas(16) NormUnitRanges {
     unichar first[kNormRanges][8];
     unichar span[kNormRanges][8];
@@ -54,15 +54,18 @@ using NormMaskFn = uint64_t (*)(const unichar* src, int32_t n, const NormUnitRan
 
 uint64_t NormMaskPortable(const unichar* src, int32_t n, const NormUnitRanges& r);
 
+// Whether u lies in one of the first count ranges.
+inline bool InNormRanges(unichar u, const NormUnitRanges& r, int count) {
+    for (int k = 0; k < count; ++k)
+        if (unichar(u - r.first[k][0]) <= r.span[k][0]) return true;
+    return false;
+}
+
 // The bits of src[from..m) for NormMaskFn, unit by unit in the first count ranges: the portable
 // twin whole, the kernels for what is left after their blocks.
 inline uint64_t NormMaskUnits(const unichar* src, int32_t from, int32_t m, const NormUnitRanges& r, int count) {
     uint64_t bits = 0;
-    for (int32_t j = from; j < m; ++j) {
-        bool in = false;
-        for (int k = 0; k < count; ++k) in = in || unichar(src[j] - r.first[k][0]) <= r.span[k][0];
-        bits |= uint64_t(in) << j;
-    }
+    for (int32_t j = from; j < m; ++j) bits |= uint64_t(InNormRanges(src[j], r, count)) << j;
     return bits;
 }
 #if ORV_X86_KERNELS

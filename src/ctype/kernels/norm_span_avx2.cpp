@@ -1,4 +1,4 @@
-// Blocks of eight units in up to six ranges, sixteen lanes at a time with AVX2 (see norm_span.h).
+// Blocks of eight units in up to eight ranges, sixteen lanes at a time with AVX2 (see norm_span.h).
 #include "ctype/kernels/norm_span.h"
 
 #if ORV_X86_KERNELS
@@ -98,6 +98,8 @@ template int32_t NormSpanAvx2<3>(const unichar*, int32_t, unichar*, const NormUn
 template int32_t NormSpanAvx2<4>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 template int32_t NormSpanAvx2<5>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 template int32_t NormSpanAvx2<6>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<7>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
+template int32_t NormSpanAvx2<8>(const unichar*, int32_t, unichar*, const NormUnitRanges&);
 
 }  // namespace orv
 

@@ -1,4 +1,4 @@
-// Blocks of eight units in up to six ranges, eight lanes at a time with NEON (see norm_span.h).
+// Blocks of eight units in up to eight ranges, eight lanes at a time with NEON (see norm_span.h).
 #include "ctype/kernels/norm_span.h"
 
 #if ORV_NEON_KERNELS
@@ -88,6 +88,8 @@ ORV_NORM_NEON(3)
 ORV_NORM_NEON(4)
 ORV_NORM_NEON(5)
 ORV_NORM_NEON(6)
+ORV_NORM_NEON(7)
+ORV_NORM_NEON(8)
 #undef ORV_NORM_NEON
 
 }  // namespace orv

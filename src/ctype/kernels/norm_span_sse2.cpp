@@ -1,4 +1,4 @@
-// Blocks of eight units in up to six ranges, eight lanes at a time with SSE2 (see norm_span.h).
+// Blocks of eight units in up to eight ranges, eight lanes at a time with SSE2 (see norm_span.h).
 #include "ctype/kernels/norm_span.h"
 
 #if ORV_X86_KERNELS
@@ -88,6 +88,8 @@ ORV_NORM_SSE2(3)
 ORV_NORM_SSE2(4)
 ORV_NORM_SSE2(5)
 ORV_NORM_SSE2(6)
+ORV_NORM_SSE2(7)
+ORV_NORM_SSE2(8)
 #undef ORV_NORM_SSE2
 
 }  // namespace orv
