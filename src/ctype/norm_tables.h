@@ -6,6 +6,9 @@
 
 #include "orvunic.h"
 
+// The tables are internal to the library: hidden declarations let it reach them without the GOT.
+#pragma GCC visibility push(hidden)
+
 namespace orv {
 
 // A run of low bytes first..last of one high byte; its values start at offset.
@@ -144,3 +147,5 @@ inline bool NotFormCPair(unsigned high, unsigned low) {
 }
 
 }  // namespace orv
+
+#pragma GCC visibility pop
