@@ -289,7 +289,7 @@ struct RangeMask {
 };
 
 // Blocks of four looked up in the table between two tries of the blocks of eight: a try that
-// finds no block at all (text outside the ranges, such as Greek in the compatibility forms)
+// finds no block at all (text outside the ranges, such as kana in the decomposing forms)
 // doubles the count, up to the largest, so that such text pays for few vain tries; a try that
 // finds blocks starts again from the smallest.
 constexpr int kFewestTableBlocks = 4, kMostTableBlocks = 8;
@@ -336,7 +336,7 @@ int32_t CopyBlocks(const unichar* src, int32_t i, int32_t j, int32_t limit, unic
 // Copies the units from src[i] on that the form leaves as they stand, up to n and to the room of
 // out; returns the index after the last one copied. Runs of units in the ranges copy by the mask,
 // which serves the runs after them too; a run that goes on past them, or over a whole mask, goes
-// on by blocks, and so does a run that starts outside them, which the mask would not serve.
+// on by blocks, and so does a run that starts outside the mask's ranges, which it would not serve.
 template <int kShift, bool kCompose>
 int32_t CopyRun(const unichar* src, int32_t i, int32_t n, unichar* out, int32_t room, const CopyPath& path,
                 RangeMask& seen) {
@@ -716,12 +716,8 @@ namespace orv {
 int32_t NormSpanPortable(const unichar* src, int32_t n, unichar* out, const NormUnitRanges& r) {
     int32_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        for (int k = 0; k < 8; ++k) {
-            const unichar u = src[j + k];
-            bool in = false;
-            for (int k = 0; k < r.count; ++k) in = in || unichar(u - r.first[k][0]) <= r.span[k][0];
-            if (!in) return j;
-        }
+        for (int k = 0; k < 8; ++k)
+            if (!InNormRanges(src[j + k], r, r.count)) return j;
         if (out) memcpy(out + j, src + j, 8 * sizeof(unichar));
     }
     return j;
